@@ -1,0 +1,38 @@
+# Shared compile settings for the project's own targets.
+
+find_program(KRM_CCACHE ccache)
+if(KRM_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${KRM_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${KRM_CCACHE})
+endif()
+
+if(KRM_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(KRM_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT KRM_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "KRM_SANITIZE must be '', 'address' or 'thread'")
+endif()
+
+# Fuzz builds instrument every library for coverage; the fuzz targets add the libFuzzer main.
+if(KRM_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings are errors in our own code; third-party headers come in as SYSTEM.
+function(krm_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wno-sign-conversion -Werror)
+endfunction()
+
+# A library of one folder: krm_library(name SOURCES ... DEPENDS ...)
+function(krm_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    krm_target_defaults(${name})
+endfunction()

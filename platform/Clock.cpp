@@ -1,0 +1,66 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace krm {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct ClockState {
+    std::mutex mutex;
+    SteadyClock::time_point origin = SteadyClock::now();
+    uint64_t originTickMs = 0;
+    uint32_t speedup = 1;
+};
+
+ClockState& State() {
+    static ClockState state;
+    return state;
+}
+
+uint64_t ElapsedTickMs(const ClockState& state, SteadyClock::time_point now) {
+    const auto real = std::chrono::duration_cast<std::chrono::microseconds>(now - state.origin);
+    return state.originTickMs + static_cast<uint64_t>(real.count()) * state.speedup / 1000;
+}
+
+}  // namespace
+
+uint32_t Clock::TickCount() {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    return static_cast<uint32_t>(ElapsedTickMs(state, SteadyClock::now()));
+}
+
+void Clock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(RealDuration(ms)); }
+
+std::chrono::nanoseconds Clock::RealDuration(uint32_t ms) {
+    const auto real = std::chrono::nanoseconds(std::chrono::milliseconds(ms));
+    return real / Speedup();
+}
+
+void Clock::SetSpeedup(uint32_t factor) {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    const auto now = SteadyClock::now();
+    state.originTickMs = ElapsedTickMs(state, now);
+    state.origin = now;
+    state.speedup = factor == 0 ? 1 : factor;
+}
+
+uint32_t Clock::Speedup() {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    return state.speedup;
+}
+
+void Clock::SetTickCount(uint32_t tick) {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.origin = SteadyClock::now();
+    state.originTickMs = tick;
+}
+
+}  // namespace krm

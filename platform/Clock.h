@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace krm {
+
+// The one clock behind the millisecond tick counter, sleeps and timed waits. Tests may run it
+// faster than real time and start the tick counter anywhere, just below its wrap for example.
+class Clock {
+public:
+    // Wait argument meaning "no limit".
+    static constexpr int kInfinite = -1;
+
+    // 32-bit millisecond counter that wraps, as the device logic expects.
+    static uint32_t TickCount();
+
+    static void SleepMs(uint32_t ms);
+
+    // Real time that `ms` clock milliseconds take at the current speed-up.
+    static std::chrono::nanoseconds RealDuration(uint32_t ms);
+
+    // Clock milliseconds run `factor` times faster than real ones (1 = real time).
+    static void SetSpeedup(uint32_t factor);
+    static uint32_t Speedup();
+
+    // Makes TickCount() return `tick` now and count on from there.
+    static void SetTickCount(uint32_t tick);
+};
+
+}  // namespace krm

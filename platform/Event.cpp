@@ -1,0 +1,36 @@
+#include "platform/Event.h"
+
+#include "platform/Clock.h"
+
+namespace krm {
+
+void Event::Set() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        set_ = true;
+    }
+    changed_.notify_all();
+}
+
+void Event::Reset() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    set_ = false;
+}
+
+bool Event::IsSet() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return set_;
+}
+
+bool Event::Wait(int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (timeoutMs < 0) {
+        changed_.wait(lock, [this] { return set_; });
+        return true;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + Clock::RealDuration(static_cast<uint32_t>(timeoutMs));
+    return changed_.wait_until(lock, deadline, [this] { return set_; });
+}
+
+}  // namespace krm

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian's packages; does nothing when all is there.
+# Usage: scripts/install-deps.sh [build|test|vm]   (each set includes the ones before it)
+set -euo pipefail
+
+set_name=${1:-test}
+packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev)
+if [[ $set_name == test || $set_name == vm ]]; then
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
+               fonts-wqy-microhei)
+fi
+if [[ $set_name == vm ]]; then
+    packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

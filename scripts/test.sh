@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The project's test command: install, configure, build and run every test tier.
+# KRM_TIERS picks tiers (default: "unit asan fuzz"); each tier has its own build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tiers=${KRM_TIERS:-unit asan fuzz}
+jobs=$(nproc)
+bash scripts/install-deps.sh test
+
+configure() {  # dir, extra cmake arguments...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+for tier in $tiers; do
+    echo "=== tier: $tier"
+    case $tier in
+    unit)
+        configure build
+        cmake --build build -j "$jobs"
+        ctest --test-dir build -L unit -j "$jobs" --output-on-failure
+        ;;
+    asan)
+        configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF
+        cmake --build build-asan -j "$jobs"
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+        ;;
+    tsan)
+        configure build-tsan -DKRM_SANITIZE=thread -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF
+        cmake --build build-tsan -j "$jobs"
+        TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L unit -j "$jobs" --output-on-failure
+        ;;
+    fuzz)
+        configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DKRM_BUILD_FUZZ=ON -DKRM_BUILD_TESTS=OFF -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF
+        cmake --build build-fuzz -j "$jobs"
+        ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure
+        ;;
+    vm)
+        bash scripts/install-deps.sh vm
+        configure build
+        cmake --build build -j "$jobs"
+        ctest --test-dir build -L vm --output-on-failure
+        ;;
+    *)
+        echo "unknown tier: $tier" >&2
+        exit 2
+        ;;
+    esac
+done

@@ -34,7 +34,9 @@ uint32_t Clock::TickCount() {
     return static_cast<uint32_t>(ElapsedTickMs(state, SteadyClock::now()));
 }
 
-void Clock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(RealDuration(ms)); }
+void Clock::SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(RealDuration(ms));
+}
 
 std::chrono::nanoseconds Clock::RealDuration(uint32_t ms) {
     const auto real = std::chrono::nanoseconds(std::chrono::milliseconds(ms));

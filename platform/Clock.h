@@ -8,7 +8,7 @@ namespace krm {
 // The one clock behind the millisecond tick counter, sleeps and timed waits. Tests may run it
 // faster than real time and start the tick counter anywhere, just below its wrap for example.
 class Clock {
-public:
+  public:
     // Wait argument meaning "no limit".
     static constexpr int kInfinite = -1;
 

@@ -19,6 +19,8 @@ HidBus& HidBus::Active() {
     return system;
 }
 
-void HidBus::Install(HidBus* bus) { installed.store(bus); }
+void HidBus::Install(HidBus* bus) {
+    installed.store(bus);
+}
 
 }  // namespace krm

@@ -11,7 +11,7 @@ namespace krm {
 
 // The seam between the device link and the operating system's HID access.
 class HidBus {
-public:
+  public:
     virtual ~HidBus() = default;
 
     // The HID interfaces present now, in a stable enumeration order.

@@ -12,7 +12,7 @@ namespace krm {
 // The message queue of one thread. A thread has none until it asks for it; from then on other
 // threads can post to it by thread identifier until the thread ends.
 class MessageQueue {
-public:
+  public:
     // The calling thread's queue, created on first use.
     static MessageQueue& ForCurrentThread();
 
@@ -30,7 +30,7 @@ public:
     // True once a message is waiting, false when `timeoutMs` clock milliseconds pass first.
     bool WaitForMessage(int timeoutMs);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<Message> messages_;

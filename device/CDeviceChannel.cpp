@@ -1,0 +1,278 @@
+#include "device/CDeviceChannel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/CommandStatus.h"
+#include "device/MessageHeader.h"
+#include "platform/Clock.h"
+
+namespace krm {
+namespace {
+
+constexpr int kWriteTimeoutMs = 500;
+constexpr size_t kLargestMessage = 65536;
+constexpr int kSmallestReport = 2;
+constexpr int kLargestReport = 256;
+
+uint16_t LittleEndian16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+bool IsAccepted(uint8_t status) {
+    return status == 0x00 || status == 0xFE;
+}
+
+}  // namespace
+
+CDeviceChannel::CDeviceChannel() = default;
+
+CDeviceChannel::~CDeviceChannel() {
+    Close();
+}
+
+void CDeviceChannel::SetNotifyCallback(NotifyCallback callback) {
+    notifyCallback = std::move(callback);
+}
+
+void CDeviceChannel::SetReportLengths(int inputLength, int outputLength) {
+    inputReportLength = std::clamp(inputLength, kSmallestReport, kLargestReport);
+    outputReportLength = std::clamp(outputLength, kSmallestReport, kLargestReport);
+}
+
+bool CDeviceChannel::StartReceiveThread() {
+    if (receiveThread.joinable()) {
+        return false;
+    }
+    receiveThread = std::thread([this] { ReceiveLoop(); });
+    return true;
+}
+
+size_t CDeviceChannel::AssemblyLimit() const {
+    const size_t segment = static_cast<size_t>(inputReportLength - 1);
+    return segment + kLargestMessage - kLargestMessage % segment;
+}
+
+int CDeviceChannel::Send(const uint8_t* request, size_t total, int timeoutMs) {
+    completionEvent.Reset();
+    {
+        std::lock_guard<std::mutex> guard(handoverMutex);
+        completedLength = 0;
+    }
+    if (total == 0) {
+        return kStatusNothingToSend;
+    }
+    const size_t segment = SegmentSize();
+    if (total <= segment) {
+        if (WriteSegment(kRequestFirst, request, total) != 0) {
+            return kStatusTimeout;
+        }
+    } else {
+        const size_t whole = total / segment;
+        const size_t rest = total % segment;
+        const size_t middles = rest == 0 ? whole - 2 : whole - 1;
+        size_t offset = 0;
+        if (WriteSegment(kRequestFirst, request, segment) != 0) {
+            return kStatusTimeout;
+        }
+        offset += segment;
+        for (size_t i = 0; i < middles; ++i, offset += segment) {
+            if (WriteSegment(kRequestMiddle, request + offset, segment) != 0) {
+                return kStatusTimeout;
+            }
+        }
+        if (WriteSegment(kRequestLast, request + offset, total - offset) != 0) {
+            return kStatusTimeout;
+        }
+    }
+    if (!AwaitCompletion(timeoutMs)) {
+        return kStatusTimeout;
+    }
+    if (stopped.load() != 0) {
+        return kStatusLinkStopped;
+    }
+    lastStatus = responseBuffer[4];
+    lastStatusDetail = responseBuffer[5];
+    return IsAccepted(responseBuffer[4]) ? kStatusOk : kStatusDeviceRefused;
+}
+
+bool CDeviceChannel::AwaitCompletion(int timeoutMs) {
+    if (!completionEvent.Wait(timeoutMs)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(handoverMutex);
+    std::memcpy(responseBuffer.data(), completed.data(), completedLength);
+    completedLength = 0;
+    return true;
+}
+
+int CDeviceChannel::WriteSegment(uint8_t type, const uint8_t* bytes, size_t count) {
+    const size_t segment = SegmentSize();
+    outputReport[0] = type;
+    std::memcpy(outputReport.data() + 1, bytes, count);
+    std::fill(outputReport.begin() + 1 + static_cast<std::ptrdiff_t>(count),
+              outputReport.begin() + 1 + static_cast<std::ptrdiff_t>(segment), uint8_t{0});
+    const std::span<const uint8_t> report(outputReport.data(),
+                                          static_cast<size_t>(outputReportLength));
+    return hid.WriteReport(report, kWriteTimeoutMs) == 1 ? 0 : kStatusTimeout;
+}
+
+int CDeviceChannel::Close() {
+    if (receiveThread.joinable()) {
+        // Set first, so the ending thread knows this is no link loss.
+        stopped.store(1);
+        hid.AbortRead();
+        receiveThread.join();
+    }
+    hid.Close();
+    notifyCallback = nullptr;
+    textCallback.store(nullptr);
+    return 0;
+}
+
+void CDeviceChannel::ReceiveLoop() {
+    responsePos = 0;
+    collectingResponse = false;
+    textPos = 0;
+    collectingText = false;
+    std::array<uint8_t, kLargestReport> report{};
+    const std::span<uint8_t> incoming(report.data(), static_cast<size_t>(inputReportLength));
+    while (stopped.load() == 0) {
+        if (hid.ReadReport(incoming, Clock::kInfinite) != 1) {
+            break;
+        }
+        const uint8_t type = report[0];
+        const uint8_t* segment = report.data() + 1;
+        switch (type >> 4) {
+            case 0x8:
+                OnResponseSegment(type, segment);
+                break;
+            case 0x9:
+                OnNotification(segment);
+                break;
+            case 0xA:
+                OnTextSegment(type, segment);
+                break;
+            default:
+                break;
+        }
+    }
+    EndReceiving();
+}
+
+void CDeviceChannel::EndReceiving() {
+    if (stopped.load() == 0 && suppressLinkLoss.load() == 0 && notifyCallback) {
+        notifyCallback(kLinkLostNotification, 0);
+    }
+    // Set before the event, so a woken sender always sees it.
+    stopped.store(1);
+    completionEvent.Set();
+}
+
+void CDeviceChannel::OnResponseSegment(uint8_t type, const uint8_t* segment) {
+    const size_t size = static_cast<size_t>(inputReportLength - 1);
+    bool complete = false;
+    if (type == kResponseFirst) {
+        std::memcpy(assembly.data(), segment, size);
+        responsePos = size;
+        const bool fitsFirst = LittleEndian16(assembly.data() + 6) <= size - MessageHeader::kSize;
+        collectingResponse = !fitsFirst;
+        complete = fitsFirst;
+    } else if (type == kResponseMiddle || type == kResponseLast) {
+        if (!collectingResponse) {
+            return;
+        }
+        std::memcpy(assembly.data() + responsePos, segment, size);
+        responsePos += size;
+        if (type == kResponseLast) {
+            collectingResponse = false;
+            complete = true;
+        }
+    } else {
+        return;
+    }
+    if (responsePos > AssemblyLimit()) {
+        responsePos = 0;
+        collectingResponse = false;
+        return;
+    }
+    if (complete) {
+        HandOver(assembly.data(), responsePos);
+    }
+}
+
+void CDeviceChannel::OnNotification(const uint8_t* segment) {
+    const size_t size = static_cast<size_t>(inputReportLength - 1);
+    if (segment[0] == kNotificationCompletion) {
+        HandOver(segment, size);
+        return;
+    }
+    std::memcpy(notificationBuffer.data(), segment, std::min(size, notificationBuffer.size()));
+    const int kind = segment[0];
+    int value = 0;
+    switch (kind) {
+        case 1:
+        case 2:
+        case 5:
+        case 7:
+            value = segment[1];
+            break;
+        case 3:
+            value = segment[1] * 256 + segment[2];
+            break;
+        default:
+            return;
+    }
+    if (notifyCallback) {
+        notifyCallback(kind, value);
+    }
+}
+
+void CDeviceChannel::OnTextSegment(uint8_t type, const uint8_t* segment) {
+    const size_t size = static_cast<size_t>(inputReportLength - 1);
+    bool complete = false;
+    if (type == kTextFirst) {
+        std::memcpy(textBuffer.data(), segment, size);
+        textPos = size;
+        const bool fitsFirst = LittleEndian16(textBuffer.data()) <= size - 2;
+        collectingText = !fitsFirst;
+        complete = fitsFirst;
+    } else if (type == kTextMiddle || type == kTextLast) {
+        if (!collectingText) {
+            return;
+        }
+        std::memcpy(textBuffer.data() + textPos, segment, size);
+        textPos += size;
+        if (type == kTextLast) {
+            collectingText = false;
+            complete = true;
+        }
+    } else {
+        return;
+    }
+    if (textPos > AssemblyLimit()) {
+        textPos = 0;
+        collectingText = false;
+        return;
+    }
+    if (!complete) {
+        return;
+    }
+    const uint16_t length = LittleEndian16(textBuffer.data());
+    const int tag = textBuffer[2];
+    textBuffer[2 + static_cast<size_t>(length)] = 0;
+    if (const TextCallback callback = textCallback.load()) {
+        callback(tag, reinterpret_cast<const char*>(textBuffer.data() + 3), length);
+    }
+}
+
+void CDeviceChannel::HandOver(const uint8_t* message, size_t length) {
+    {
+        std::lock_guard<std::mutex> guard(handoverMutex);
+        std::memcpy(completed.data(), message, length);
+        completedLength = length;
+    }
+    completionEvent.Set();
+}
+
+}  // namespace krm

@@ -1,0 +1,177 @@
+#include "device/CHidDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/ReportDescriptorParser.h"
+
+namespace krm {
+namespace {
+
+// hidraw never moves more than this in one report, so no honest descriptor declares more.
+constexpr int kLargestReport = 16384 + 1;
+
+bool IsWildcard(int vendorId, int productId) {
+    return vendorId == 0 && productId == 0;
+}
+
+// A requested length n means n data bytes behind the identifier byte; 0 means no such report.
+int ExpectedByteLength(int requested) {
+    return requested == 0 ? 0 : requested + 1;
+}
+
+bool Matches(const HidInterfaceInfo& info, const ReportCaps& caps, int vendorId, int productId,
+             int inputLength, int outputLength) {
+    if (IsWildcard(vendorId, productId)) {
+        return true;
+    }
+    return info.vendorId == vendorId && info.productId == productId &&
+           caps.inputLength == ExpectedByteLength(inputLength) &&
+           caps.outputLength == ExpectedByteLength(outputLength);
+}
+
+bool ListedMayMatch(const HidInterfaceInfo& listed, int vendorId, int productId, int inputLength,
+                    int outputLength) {
+    if (IsWildcard(vendorId, productId)) {
+        return true;
+    }
+    if (listed.vendorId != vendorId || listed.productId != productId) {
+        return false;
+    }
+    ReportCaps caps;
+    return ReportDescriptorParser::Parse(listed.descriptor, &caps) &&
+           Matches(listed, caps, vendorId, productId, inputLength, outputLength);
+}
+
+}  // namespace
+
+CHidDevice::CHidDevice(HidBus* bus) : bus_(bus) {}
+
+CHidDevice::~CHidDevice() = default;
+
+HidBus& CHidDevice::Bus() const {
+    return bus_ != nullptr ? *bus_ : HidBus::Active();
+}
+
+HidDeviceRecord* CHidDevice::Open(int vendor, int product, int inLength, int outLength,
+                                  int wanted) {
+    if (device) {
+        Close();
+    }
+    vendorId = vendor;
+    productId = product;
+    inputLength = inLength;
+    outputLength = outLength;
+    index = wanted;
+    if (inLength > kMaxReportLength || outLength > kMaxReportLength) {
+        return nullptr;
+    }
+    device = OpenByIndex(vendor, product, inLength, outLength, wanted);
+    if (!device) {
+        Close();
+        return nullptr;
+    }
+    isOpen.store(1);
+    return device.get();
+}
+
+void CHidDevice::Close() {
+    isOpen.store(0);
+    device.reset();
+}
+
+int CHidDevice::ReadReport(std::span<uint8_t> buffer, int timeoutMs) {
+    if (!device || timeoutMs != Clock::kInfinite || device->inputReport.empty()) {
+        return 0;
+    }
+    std::vector<uint8_t>& report = device->inputReport;
+    const int got = device->connection->ReadReport(report.data(), report.size());
+    if (got < 0) {
+        return 0;
+    }
+    // A short report must not hand on what the previous one left in the buffer.
+    std::fill(report.begin() + got, report.end(), uint8_t{0});
+    if (isOpen.load() != 1) {
+        return 0;
+    }
+    const size_t count = std::min(report.size() - 1, buffer.size());
+    std::memcpy(buffer.data(), report.data() + 1, count);
+    return 1;
+}
+
+int CHidDevice::WriteReport(std::span<const uint8_t> payload, int timeoutMs) {
+    if (isOpen.load() != 1 || !device || device->outputReport.empty()) {
+        return 0;
+    }
+    std::vector<uint8_t>& report = device->outputReport;
+    report[0] = device->capabilities.firstOutputReportId;
+    const size_t count = std::min(report.size() - 1, payload.size());
+    std::memcpy(report.data() + 1, payload.data(), count);
+    std::fill(report.begin() + 1 + static_cast<std::ptrdiff_t>(count), report.end(), uint8_t{0});
+    return device->connection->WriteReport(report.data(), report.size(), timeoutMs) ? 1 : 0;
+}
+
+void CHidDevice::AbortRead() {
+    isOpen.store(0);
+    if (device) {
+        device->connection->AbortRead();
+    }
+}
+
+int CHidDevice::FindMatch(int vendor, int product, int inLength, int outLength, int wanted) {
+    const std::vector<HidInterfaceInfo> listed = Bus().Enumerate();
+    int matches = 0;
+    for (size_t k = 0; k < listed.size(); ++k) {
+        // Decide from what the bus already told before opening anything: the watcher probes
+        // five times a second and must not open other people's devices.
+        if (!ListedMayMatch(listed[k], vendor, product, inLength, outLength)) {
+            continue;
+        }
+        if (!OpenAndTest(listed[k], vendor, product, inLength, outLength)) {
+            continue;
+        }
+        if (matches == wanted) {
+            return static_cast<int>(k);
+        }
+        ++matches;
+    }
+    return -1;
+}
+
+std::unique_ptr<HidDeviceRecord> CHidDevice::OpenByIndex(int vendor, int product, int inLength,
+                                                         int outLength, int wanted) {
+    const int found = FindMatch(vendor, product, inLength, outLength, wanted);
+    if (found < 0) {
+        return nullptr;
+    }
+    const std::vector<HidInterfaceInfo> listed = Bus().Enumerate();
+    if (static_cast<size_t>(found) >= listed.size()) {
+        return nullptr;
+    }
+    // A hot-plug between the two enumerations can renumber the interfaces, so the opened one is
+    // tested again: firmware commands must never reach some other device.
+    return OpenAndTest(listed[static_cast<size_t>(found)], vendor, product, inLength, outLength);
+}
+
+std::unique_ptr<HidDeviceRecord> CHidDevice::OpenAndTest(const HidInterfaceInfo& listed, int vendor,
+                                                         int product, int inLength, int outLength) {
+    auto record = std::make_unique<HidDeviceRecord>();
+    record->connection = Bus().Open(listed.path);
+    if (!record->connection || !record->connection->GetInfo(&record->attributes)) {
+        return nullptr;
+    }
+    ReportCaps& caps = record->capabilities;
+    if (!ReportDescriptorParser::Parse(record->attributes.descriptor, &caps) ||
+        caps.inputLength > kLargestReport || caps.outputLength > kLargestReport) {
+        return nullptr;
+    }
+    if (!Matches(record->attributes, caps, vendor, product, inLength, outLength)) {
+        return nullptr;
+    }
+    record->inputReport.assign(static_cast<size_t>(caps.inputLength), 0);
+    record->outputReport.assign(static_cast<size_t>(caps.outputLength), 0);
+    return record;
+}
+
+}  // namespace krm

@@ -1,0 +1,371 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <numeric>
+
+#include "device/CDeviceChannel.h"
+#include "device/CommandStatus.h"
+#include "device/DeviceIdentity.h"
+#include "device/MessageHeader.h"
+#include "tests/support/EmulatedBusTest.h"
+#include "tests/support/ScriptedHidDevice.h"
+
+namespace krm::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+
+constexpr int kAnswerTimeoutMs = 5000;
+constexpr int kShortTimeoutMs = 300;
+
+std::vector<uint8_t> Request(size_t total) {
+    std::vector<uint8_t> request(total);
+    std::iota(request.begin(), request.end(), uint8_t{1});
+    if (total >= MessageHeader::kSize) {
+        // A well-formed header, so the scripted device knows where the request ends.
+        const size_t length = total - MessageHeader::kSize;
+        request[6] = static_cast<uint8_t>(length & 0xFF);
+        request[7] = static_cast<uint8_t>(length >> 8);
+    }
+    return request;
+}
+
+MessageHeader Answer(uint16_t opcode, uint8_t status = 0, uint16_t length = 0) {
+    MessageHeader header;
+    header.kind = kKindReadAnswer;
+    header.opcode = opcode;
+    header.target = status;
+    header.length = length;
+    return header;
+}
+
+class CDeviceChannelTest : public EmulatedBusTest {
+  protected:
+    void SetUp() override {
+        EmulatedBusTest::SetUp();
+        Clock::SetSpeedup(10);
+        device = ScriptedHidDevice::Create(bus);
+        device->Plug(kProductNormal);
+        channel = std::make_unique<CDeviceChannel>();
+        channel->SetNotifyCallback([this](int kind, int value) {
+            std::lock_guard<std::mutex> guard(mutex);
+            notifications.emplace_back(kind, value);
+        });
+        channel->SetReportLengths(kReportLength, kReportLength);
+        ASSERT_NE(channel->hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+        ASSERT_TRUE(channel->StartReceiveThread());
+    }
+
+    void TearDown() override {
+        channel.reset();
+        EmulatedBusTest::TearDown();
+    }
+
+    // Answers every request with a response of `length` payload bytes.
+    void AnswerEveryRequest(uint8_t status = 0, uint16_t length = 0) {
+        device->OnRequest([status, length](ScriptedHidDevice& self, const std::vector<uint8_t>& r) {
+            const MessageHeader request = MessageHeader::Read(r.data());
+            self.SendResponse(Answer(request.opcode, status, length),
+                              std::vector<uint8_t>(length, 0x5A));
+        });
+    }
+
+    std::vector<std::pair<int, int>> Notifications() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return notifications;
+    }
+
+    int SendEmptyRead(uint16_t opcode, int timeoutMs = kAnswerTimeoutMs) {
+        MessageHeader header;
+        header.kind = kKindRead;
+        header.opcode = opcode;
+        header.Write(channel->RequestBuffer());
+        return channel->Send(channel->RequestBuffer(), MessageHeader::kSize, timeoutMs);
+    }
+
+    std::shared_ptr<ScriptedHidDevice> device;
+    std::unique_ptr<CDeviceChannel> channel;
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> notifications;
+};
+
+struct FramingCase {
+    size_t total;
+    std::vector<uint8_t> types;
+    size_t lastSegmentBytes;  // meaningful bytes in the last report's segment
+};
+
+class RequestFraming : public CDeviceChannelTest,
+                       public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(RequestFraming, CutsRequestIntoFullSegmentsWithZeroPadding) {
+    const FramingCase& framing = GetParam();
+    AnswerEveryRequest();
+    const std::vector<uint8_t> request = Request(framing.total);
+
+    ASSERT_EQ(channel->Send(request.data(), request.size(), kAnswerTimeoutMs), kStatusOk);
+
+    const auto written = device->Written();
+    ASSERT_EQ(written.size(), framing.types.size());
+    std::vector<uint8_t> sent;
+    for (size_t i = 0; i < written.size(); ++i) {
+        ASSERT_EQ(written[i].size(), 65u);
+        EXPECT_EQ(written[i][0], 0) << "report identifier";
+        EXPECT_EQ(written[i][1], framing.types[i]) << "report " << i;
+        sent.insert(sent.end(), written[i].begin() + 2, written[i].end());
+    }
+    const size_t padding = 63 - framing.lastSegmentBytes;
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.end() - static_cast<long>(padding)), request);
+    EXPECT_TRUE(std::all_of(sent.end() - static_cast<long>(padding), sent.end(),
+                            [](uint8_t b) { return b == 0; }));
+}
+
+std::vector<uint8_t> LargestTypes() {
+    // 65,543 bytes = 1,040 whole segments + 23 bytes.
+    std::vector<uint8_t> types(1041, kRequestMiddle);
+    types.front() = kRequestFirst;
+    types.back() = kRequestLast;
+    return types;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RequestFraming,
+    ::testing::Values(FramingCase{1, {kRequestFirst}, 1}, FramingCase{63, {kRequestFirst}, 63},
+                      FramingCase{64, {kRequestFirst, kRequestLast}, 1},
+                      FramingCase{126, {kRequestFirst, kRequestLast}, 63},
+                      FramingCase{127, {kRequestFirst, kRequestMiddle, kRequestLast}, 1},
+                      FramingCase{8 + 65535, LargestTypes(), 23}));
+
+TEST_F(CDeviceChannelTest, EmptyRequestSendsNothing) {
+    EXPECT_EQ(channel->Send(channel->RequestBuffer(), 0, kAnswerTimeoutMs), kStatusNothingToSend);
+    EXPECT_THAT(device->Written(), IsEmpty());
+}
+
+TEST_F(CDeviceChannelTest, RefusedWriteFailsAndSendsNoMoreReports) {
+    device->RefuseWrites(true);
+    const std::vector<uint8_t> request = Request(200);
+    EXPECT_EQ(channel->Send(request.data(), request.size(), kAnswerTimeoutMs), kStatusTimeout);
+    EXPECT_THAT(device->Written(), IsEmpty());
+}
+
+struct StatusCase {
+    uint8_t status;
+    int result;
+};
+
+class ResponseStatus : public CDeviceChannelTest,
+                       public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ResponseStatus, AcceptsOnlyZeroAndFEAndKeepsTheStatusBytes) {
+    const uint8_t status = GetParam().status;
+    device->OnRequest([status](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        MessageHeader header = Answer(0x0006, status);
+        header.statusDetail = 0x44;
+        self.SendResponse(header);
+    });
+    EXPECT_EQ(SendEmptyRead(0x0006), GetParam().result);
+    EXPECT_EQ(channel->LastStatus(), GetParam().status);
+    EXPECT_EQ(channel->LastStatusDetail(), 0x44);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ResponseStatus,
+                         ::testing::Values(StatusCase{0x00, kStatusOk}, StatusCase{0xFE, kStatusOk},
+                                           StatusCase{0x01, kStatusDeviceRefused},
+                                           StatusCase{0x02, kStatusDeviceRefused}));
+
+struct AssemblyCase {
+    uint16_t length;
+    bool completesOnFirst;
+};
+
+class ResponseAssembly : public CDeviceChannelTest,
+                         public ::testing::WithParamInterface<AssemblyCase> {};
+
+TEST_P(ResponseAssembly, FirstSegmentCompletesOnlyShortResponses) {
+    const uint16_t length = GetParam().length;
+    device->OnRequest([length](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> segment(63, 0x11);
+        Answer(0x0006, 0, length).Write(segment.data());
+        self.SendReport(kResponseFirst, segment);
+    });
+    const int result = SendEmptyRead(0x0006, kShortTimeoutMs);
+    EXPECT_EQ(result, GetParam().completesOnFirst ? kStatusOk : kStatusTimeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ResponseAssembly,
+                         ::testing::Values(AssemblyCase{55, true}, AssemblyCase{56, false}));
+
+TEST_F(CDeviceChannelTest, LongResponseIsReassembledInOrder) {
+    std::vector<uint8_t> payload(300);
+    std::iota(payload.begin(), payload.end(), uint8_t{0});
+    device->OnRequest([&payload](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        self.SendResponse(Answer(0x0010, 0, static_cast<uint16_t>(payload.size())), payload);
+    });
+    ASSERT_EQ(SendEmptyRead(0x0010), kStatusOk);
+    const uint8_t* response = channel->ResponseBuffer();
+    EXPECT_EQ(MessageHeader::Read(response).length, payload.size());
+    EXPECT_EQ(std::vector<uint8_t>(response + 8, response + 8 + payload.size()), payload);
+}
+
+TEST_F(CDeviceChannelTest, MiddleOrLastWithoutFirstIsIgnored) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> segment(63, 0);
+        Answer(0x0006).Write(segment.data());
+        self.SendReport(kResponseMiddle, segment);
+        self.SendReport(kResponseLast, segment);
+    });
+    EXPECT_EQ(SendEmptyRead(0x0006, kShortTimeoutMs), kStatusTimeout);
+}
+
+TEST_F(CDeviceChannelTest, SecondFirstSegmentRestartsTheResponse) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> stale(63, 0);
+        Answer(0x0099, 0, 200).Write(stale.data());
+        self.SendReport(kResponseFirst, stale);
+        self.SendResponse(Answer(0x0006, 0, 100), std::vector<uint8_t>(100, 0x22));
+    });
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+    const MessageHeader header = MessageHeader::Read(channel->ResponseBuffer());
+    EXPECT_EQ(header.opcode, 0x0006);
+    EXPECT_EQ(header.length, 100);
+}
+
+TEST_F(CDeviceChannelTest, ResponseBeyondTheAssemblyLimitIsDropped) {
+    ASSERT_EQ(channel->AssemblyLimit(), 65583u);
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> segment(63, 0);
+        Answer(0x0006, 0, 0xFFFF).Write(segment.data());
+        self.SendReport(kResponseFirst, segment);
+        for (int i = 0; i < 1041; ++i) {
+            self.SendReport(kResponseMiddle, segment);
+        }
+        self.SendReport(kResponseLast, segment);
+    });
+    EXPECT_EQ(SendEmptyRead(0x0006, 2000), kStatusTimeout);
+}
+
+TEST_F(CDeviceChannelTest, LargestResponseFitsTheLimit) {
+    const std::vector<uint8_t> payload(65535, 0x77);
+    device->OnRequest([&payload](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        self.SendResponse(Answer(0x0006, 0, 65535), payload);
+    });
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+    EXPECT_EQ(channel->ResponseBuffer()[8 + 65534], 0x77);
+}
+
+struct NotificationCase {
+    std::vector<uint8_t> payload;
+    std::vector<std::pair<int, int>> delivered;
+};
+
+class NotificationKinds : public CDeviceChannelTest,
+                          public ::testing::WithParamInterface<NotificationCase> {};
+
+TEST_P(NotificationKinds, KnownKindsAreDeliveredWithTheirValue) {
+    device->SendReport(kNotification, GetParam().payload);
+    // A round trip afterwards proves the notification was handled first.
+    AnswerEveryRequest();
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+    EXPECT_EQ(Notifications(), GetParam().delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotificationKinds,
+                         ::testing::Values(NotificationCase{{1, 0x12}, {{1, 0x12}}},
+                                           NotificationCase{{2, 0xFF}, {{2, 0xFF}}},
+                                           NotificationCase{{3, 0x12, 0x34}, {{3, 0x1234}}},
+                                           NotificationCase{{5, 0x01}, {{5, 1}}},
+                                           NotificationCase{{7, 0x80}, {{7, 0x80}}},
+                                           NotificationCase{{6, 0x12}, {}},
+                                           NotificationCase{{0, 0x12}, {}}));
+
+TEST_F(CDeviceChannelTest, CompletionNoticeReleasesTheWaitingSender) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> notice(63, 0);
+        MessageHeader header;
+        header.kind = kKindCompletion;
+        header.opcode = 0x0042;
+        header.Write(notice.data());
+        self.SendReport(kNotification, notice);
+    });
+    ASSERT_EQ(SendEmptyRead(0x0042), kStatusOk);
+    EXPECT_EQ(channel->ResponseBuffer()[0], kKindCompletion);
+    EXPECT_THAT(Notifications(), IsEmpty());
+}
+
+TEST_F(CDeviceChannelTest, LateAnswerReleasesTheNextSender) {
+    std::atomic<int> requests{0};
+    device->OnRequest([&requests](ScriptedHidDevice& self, const std::vector<uint8_t>& r) {
+        // The first request gets no answer in time; its answer arrives during the second one.
+        if (++requests == 2) {
+            self.SendResponse(Answer(0x0006, 0, 16), std::vector<uint8_t>(16, 1));
+        }
+        (void)r;
+    });
+    EXPECT_EQ(SendEmptyRead(0x0006, kShortTimeoutMs), kStatusTimeout);
+    EXPECT_EQ(SendEmptyRead(0x0007), kStatusOk);
+    const MessageHeader late = MessageHeader::Read(channel->ResponseBuffer());
+    EXPECT_EQ(late.opcode, 0x0006) << "the caller sees the other command's answer and rejects it";
+}
+
+TEST_F(CDeviceChannelTest, TextMessagesAreReassembledAndZeroTerminated) {
+    static std::mutex textMutex;
+    static std::vector<std::pair<int, std::string>> texts;
+    texts.clear();
+    channel->textCallback = [](int tag, const char* text, int length) {
+        std::lock_guard<std::mutex> guard(textMutex);
+        texts.emplace_back(tag, std::string(text, static_cast<size_t>(length - 1)));
+        EXPECT_EQ(text[length], '\0');
+    };
+    const auto sendText = [this](uint16_t n, uint8_t tag, char fill) {
+        std::vector<uint8_t> message(2 + n + 1, 0);
+        message[0] = static_cast<uint8_t>(n & 0xFF);
+        message[1] = static_cast<uint8_t>(n >> 8);
+        message[2] = tag;
+        std::fill(message.begin() + 3, message.begin() + 2 + n, static_cast<uint8_t>(fill));
+        message.resize(2 + n);  // the terminator comes from the receiver
+        device->SendMessage(message, kTextFirst, kTextMiddle, kTextLast);
+    };
+    sendText(61, 1, 'a');   // complete in its first report
+    sendText(62, 2, 'b');   // needs a last report
+    sendText(300, 3, 'c');  // first, middles, last
+    AnswerEveryRequest();
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+
+    std::lock_guard<std::mutex> guard(textMutex);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], std::make_pair(1, std::string(60, 'a')));
+    EXPECT_EQ(texts[1], std::make_pair(2, std::string(61, 'b')));
+    EXPECT_EQ(texts[2], std::make_pair(3, std::string(299, 'c')));
+}
+
+TEST_F(CDeviceChannelTest, UnplugWhileWaitingGivesLinkStoppedAndOneLinkLostNotice) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) { self.Unplug(); });
+    EXPECT_EQ(SendEmptyRead(0x0006, 60000), kStatusLinkStopped);
+    EXPECT_EQ(channel->stopped.load(), 1);
+    channel->Close();
+    EXPECT_THAT(Notifications(), ElementsAre(Pair(kLinkLostNotification, 0)));
+    // A stopped channel fails every later command.
+    EXPECT_NE(SendEmptyRead(0x0006, kShortTimeoutMs), kStatusOk);
+}
+
+TEST_F(CDeviceChannelTest, UnplugDuringSuppressedLinkLossRaisesNoNotice) {
+    channel->suppressLinkLoss = 1;
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) { self.Unplug(); });
+    EXPECT_EQ(SendEmptyRead(0x0006, 60000), kStatusLinkStopped);
+    channel->Close();
+    EXPECT_THAT(Notifications(), IsEmpty());
+}
+
+TEST_F(CDeviceChannelTest, CloseEndsTheReceiveThreadWithoutNotice) {
+    EXPECT_EQ(channel->Close(), 0);
+    EXPECT_EQ(channel->stopped.load(), 1);
+    EXPECT_FALSE(channel->hid.IsOpen());
+    EXPECT_EQ(bus.OpenConnections(device->Path()), 0);
+    EXPECT_THAT(Notifications(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace krm::test

@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "device/CHidDevice.h"
+#include "device/DeviceIdentity.h"
+#include "platform/Clock.h"
+#include "tests/support/EmulatedBusTest.h"
+#include "tests/support/ScriptedHidDevice.h"
+
+namespace krm::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Passes everything to another bus, counting enumerations and letting a test alter them.
+struct InterposedBus : HidBus {
+    explicit InterposedBus(HidBus& wrapped) : inner(wrapped) {}
+    std::vector<HidInterfaceInfo> Enumerate() override {
+        auto listed = inner.Enumerate();
+        ++enumerations;
+        if (onEnumerate) {
+            onEnumerate(listed, enumerations);
+        }
+        return listed;
+    }
+    std::unique_ptr<HidConnection> Open(const std::string& path) override {
+        return inner.Open(path);
+    }
+    HidBus& inner;
+    int enumerations = 0;
+    std::function<void(std::vector<HidInterfaceInfo>&, int)> onEnumerate;
+};
+
+class CHidDeviceTest : public EmulatedBusTest {
+  protected:
+    std::shared_ptr<ScriptedHidDevice> PlugDevice(uint16_t product, int inputBytes = 64,
+                                                  int outputBytes = 64, uint16_t vendor = 0,
+                                                  uint8_t reportId = 0) {
+        auto device = ScriptedHidDevice::Create(bus);
+        device->Plug(product, inputBytes, outputBytes, vendor, reportId);
+        return device;
+    }
+
+    CHidDevice hid;
+};
+
+struct LengthCase {
+    int declaredBytes;  // data bytes the descriptor declares per report
+    bool matches;
+};
+
+class ReportLengthMatch : public CHidDeviceTest,
+                          public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(ReportLengthMatch, RequestedLengthPlusIdentifierByteMustEqualDeclared) {
+    const auto device =
+        PlugDevice(kProductNormal, GetParam().declaredBytes, GetParam().declaredBytes);
+    EXPECT_EQ(hid.Open(kVendorId, kProductNormal, 64, 64, 0) != nullptr, GetParam().matches);
+    EXPECT_EQ(hid.IsOpen(), GetParam().matches);
+    hid.Close();
+    // A device that does not match is never opened, not even briefly.
+    EXPECT_EQ(bus.OpensSincePlug(device->Path()) > 0, GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ReportLengthMatch,
+                         ::testing::Values(LengthCase{63, false}, LengthCase{64, true},
+                                           LengthCase{65, false}));
+
+TEST_F(CHidDeviceTest, LengthsAbove256FailWithoutEnumeratingAnd256IsAccepted) {
+    InterposedBus counting(bus);
+    const auto device = PlugDevice(kProductNormal, 256, 256);
+    CHidDevice counted(&counting);
+
+    EXPECT_EQ(counted.Open(kVendorId, kProductNormal, 257, 64, 0), nullptr);
+    EXPECT_EQ(counted.Open(kVendorId, kProductNormal, 64, 257, 0), nullptr);
+    EXPECT_EQ(counting.enumerations, 0);
+    EXPECT_NE(counted.Open(kVendorId, kProductNormal, 256, 256, 0), nullptr);
+    counted.Close();
+}
+
+TEST_F(CHidDeviceTest, IndexCountsMatchingDevicesInEnumerationOrder) {
+    const auto first = PlugDevice(kProductNormal);
+    const auto other = PlugDevice(kProductNormal, 32, 32);  // same identifiers, other lengths
+    const auto second = PlugDevice(kProductNormal);
+
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    EXPECT_EQ(hid.Record()->attributes.path, first->Path());
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 1), nullptr);
+    EXPECT_EQ(hid.Record()->attributes.path, second->Path());
+    EXPECT_EQ(hid.Open(kVendorId, kProductNormal, 64, 64, 2), nullptr);
+    EXPECT_FALSE(hid.IsOpen());
+    EXPECT_EQ(bus.OpensSincePlug(other->Path()), 0);
+}
+
+TEST_F(CHidDeviceTest, WildcardOpensTheNthOpenableDeviceWhateverItIs) {
+    const auto mouse = PlugDevice(0x1234, 4, 0, 0x046D);
+    const auto locked = PlugDevice(0x5678, 8, 8, 0x1111);
+    const auto device = PlugDevice(kProductUpdate);
+    bus.SetOpenable(locked->Path(), false);
+
+    ASSERT_NE(hid.Open(0, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(hid.Record()->attributes.path, mouse->Path());
+    ASSERT_NE(hid.Open(0, 0, 0, 0, 1), nullptr);
+    EXPECT_EQ(hid.Record()->attributes.path, device->Path());
+    EXPECT_EQ(hid.Open(0, 0, 0, 0, 2), nullptr);
+}
+
+TEST_F(CHidDeviceTest, OtherVendorOrProductIsNotMatched) {
+    const auto foreign = PlugDevice(kProductNormal, 64, 64, 0x0BDA);
+    const auto update = PlugDevice(kProductUpdate);
+    EXPECT_EQ(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    EXPECT_EQ(bus.OpensSincePlug(foreign->Path()), 0);
+    EXPECT_EQ(bus.OpensSincePlug(update->Path()), 0);
+}
+
+TEST_F(CHidDeviceTest, InterfaceRenumberedBetweenSearchAndOpenIsRefused) {
+    // The second enumeration lists another device at the index the first one found.
+    InterposedBus renumbering(bus);
+    renumbering.onEnumerate = [](std::vector<HidInterfaceInfo>& listed, int call) {
+        if (call == 2) {
+            std::swap(listed[0], listed[1]);
+        }
+    };
+    const auto device = PlugDevice(kProductNormal);
+    const auto keyboard = PlugDevice(0x0101, 8, 1, 0x04D9);
+    CHidDevice hidOnRenumberingBus(&renumbering);
+
+    EXPECT_EQ(hidOnRenumberingBus.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    EXPECT_EQ(bus.OpenConnections(keyboard->Path()), 0);
+}
+
+TEST_F(CHidDeviceTest, WriteSendsOutputReportIdentifierThenPayloadZeroPadded) {
+    const auto numbered = PlugDevice(kProductNormal, 64, 64, 0, 7);
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    const std::vector<uint8_t> payload = {0x80, 1, 2, 3};
+
+    ASSERT_EQ(hid.WriteReport(payload, 500), 1);
+
+    const auto written = numbered->Written();
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].size(), 65u);
+    EXPECT_THAT(std::vector<uint8_t>(written[0].begin(), written[0].begin() + 5),
+                ElementsAre(7, 0x80, 1, 2, 3));
+    EXPECT_TRUE(
+        std::all_of(written[0].begin() + 5, written[0].end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(CHidDeviceTest, ReadStripsTheIdentifierByte) {
+    const auto device = PlugDevice(kProductNormal);
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    const std::vector<uint8_t> segment = {9, 8, 7};
+    device->SendReport(0x83, segment);
+
+    std::vector<uint8_t> buffer(64, 0xEE);
+    ASSERT_EQ(hid.ReadReport(buffer, Clock::kInfinite), 1);
+    EXPECT_THAT(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 5),
+                ElementsAre(0x83, 9, 8, 7, 0));
+    EXPECT_EQ(buffer[63], 0);
+}
+
+TEST_F(CHidDeviceTest, ReadAfterAbortFailsEvenWithAReportWaiting) {
+    const auto device = PlugDevice(kProductNormal);
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    device->SendReport(0x83, {});
+    hid.AbortRead();
+    std::vector<uint8_t> buffer(64);
+    EXPECT_EQ(hid.ReadReport(buffer, Clock::kInfinite), 0);
+    EXPECT_EQ(hid.WriteReport(buffer, 500), 0);
+}
+
+TEST_F(CHidDeviceTest, AbortWakesABlockedRead) {
+    const auto device = PlugDevice(kProductNormal);
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    int result = -1;
+    std::thread reader([&] {
+        std::vector<uint8_t> buffer(64);
+        result = hid.ReadReport(buffer, Clock::kInfinite);
+    });
+    hid.AbortRead();
+    reader.join();
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(CHidDeviceTest, ClosedObjectRefusesAndCloseTwiceIsHarmless) {
+    const auto device = PlugDevice(kProductNormal);
+    std::vector<uint8_t> buffer(64);
+    EXPECT_EQ(hid.WriteReport(buffer, 500), 0);
+    EXPECT_EQ(hid.ReadReport(buffer, Clock::kInfinite), 0);
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    hid.Close();
+    hid.Close();
+    EXPECT_FALSE(hid.IsOpen());
+    EXPECT_EQ(bus.OpenConnections(device->Path()), 0);
+    EXPECT_TRUE(device->Written().empty());
+}
+
+TEST_F(CHidDeviceTest, UnpluggedDeviceFailsReadsAndWrites) {
+    const auto device = PlugDevice(kProductNormal);
+    ASSERT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    device->Unplug();
+    std::vector<uint8_t> buffer(64);
+    EXPECT_EQ(hid.ReadReport(buffer, Clock::kInfinite), 0);
+    EXPECT_EQ(hid.WriteReport(buffer, 500), 0);
+}
+
+}  // namespace
+}  // namespace krm::test

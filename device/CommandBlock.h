@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "device/CDeviceChannel.h"
+#include "device/ProgressCallback.h"
+
+namespace krm {
+
+// Parameters and results of one numbered command: 188 bytes at fixed positions, little-endian.
+// Pointers are 8 bytes here and would move every later position, so the commands that carry
+// addresses take them from `pointers` instead; their slots in `bytes` stay unused.
+struct CommandBlock {
+    static constexpr size_t kSize = 188;
+    static constexpr size_t kValue = 0;
+    static constexpr size_t kTarget = 184;
+
+    struct Pointers {
+        const uint8_t* data = nullptr;  // bytes the command sends (component, sub-file, record)
+        uint8_t* buffer = nullptr;      // caller's buffer that the command fills
+        ProgressCallback progress = nullptr;
+        CDeviceChannel::TextCallback text = nullptr;
+        uintptr_t context = 0;  // handed back to `progress`
+    };
+
+    std::array<uint8_t, kSize> bytes{};
+    Pointers pointers;
+
+    uint8_t Value() const { return bytes[kValue]; }
+    uint8_t Target() const { return bytes[kTarget]; }
+
+    uint16_t U16(size_t at) const {
+        return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    }
+    uint32_t U32(size_t at) const {
+        return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+               (static_cast<uint32_t>(bytes[at + 2]) << 16) |
+               (static_cast<uint32_t>(bytes[at + 3]) << 24);
+    }
+    void SetU16(size_t at, uint16_t v) {
+        bytes[at] = static_cast<uint8_t>(v);
+        bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    void SetU32(size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    }
+};
+
+static_assert(sizeof(CommandBlock::bytes) == 188);
+
+// A handler of one numbered command: builds its request, sends it, checks the answer.
+using CommandHandler = int (*)(CDeviceChannel* channel, CommandBlock* block);
+
+}  // namespace krm

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace krm {
+
+// Progress of one transfer in percent (21, then 22 to 98, then 100), with the caller's context.
+using ProgressCallback = void (*)(int progress, uintptr_t context);
+
+}  // namespace krm

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 set_name=${1:-test}
-packages=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev)
+packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-dev libgl-dev)
 if [[ $set_name == test || $set_name == vm ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
                fonts-wqy-microhei)

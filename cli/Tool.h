@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace krm {
+
+// krm2468-tool: the command-line front end over the core.
+class Tool {
+  public:
+    // `argv` without the program name. Returns the exit code: 0 done, 1 failed, 2 usage error.
+    static int Run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
+                   bool terminal);
+
+    static std::string HelpText();
+};
+
+}  // namespace krm

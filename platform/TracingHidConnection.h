@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/HidConnection.h"
+#include "platform/TracingHidBus.h"
+
+namespace krm {
+
+// One traced connection of a TracingHidBus.
+class TracingHidConnection : public HidConnection {
+  public:
+    TracingHidConnection(std::unique_ptr<HidConnection> inner, TracingHidBus::LineSink sink);
+
+    bool GetInfo(HidInterfaceInfo* info) override;
+    int ReadReport(uint8_t* report, size_t capacity) override;
+    void AbortRead() override;
+    bool WriteReport(const uint8_t* report, size_t length, int timeoutMs) override;
+
+  private:
+    std::unique_ptr<HidConnection> inner_;
+    TracingHidBus::LineSink sink_;
+};
+
+}  // namespace krm

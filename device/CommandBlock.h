@@ -17,8 +17,14 @@ struct CommandBlock {
     static constexpr size_t kValue = 0;
     static constexpr size_t kTarget = 184;
 
+    // Which command reads which field (the byte slots they replace stay unused):
+    //   data      120, 124 (n = U16(8) bytes sent); 138, 161 (component or sub-file)
+    //   buffer    106, 107 (1024 bytes), 117 (58 bytes), 121, 125 (n = U16(8) bytes) filled;
+    //             166 (message of U32(4) bytes, sent, then overwritten by the answer)
+    //   progress  138, 161, with `context`
+    //   text      37 (installed when B[0] is not 0)
     struct Pointers {
-        const uint8_t* data = nullptr;  // bytes the command sends (component, sub-file, record)
+        const uint8_t* data = nullptr;  // bytes the command sends
         uint8_t* buffer = nullptr;      // caller's buffer that the command fills
         ProgressCallback progress = nullptr;
         CDeviceChannel::TextCallback text = nullptr;

@@ -6,16 +6,19 @@
 
 namespace krm {
 
-// The Linux HID bus: /sys/class/hidraw for enumeration, /dev/hidrawN for reports.
+// The Linux HID bus: /sys/class/hidraw for enumeration (each node's device/uevent and
+// device/report_descriptor), /dev/hidrawN for reports.
 class HidrawBus : public HidBus {
-public:
+  public:
     // The roots are parameters so that tests can lay out a fake tree.
     explicit HidrawBus(std::string sysfsRoot = "/sys/class/hidraw", std::string devRoot = "/dev");
 
     std::vector<HidInterfaceInfo> Enumerate() override;
     std::unique_ptr<HidConnection> Open(const std::string& path) override;
 
-private:
+  private:
+    bool ReadNode(unsigned number, HidInterfaceInfo* info) const;
+
     std::string sysfsRoot_;
     std::string devRoot_;
 };

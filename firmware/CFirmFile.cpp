@@ -116,14 +116,11 @@ void ApplyMask(uint8_t* buffer, size_t length) {
     }
 }
 
-}  // namespace
-
-CFirmFile::~CFirmFile() = default;
-
-int32_t CFirmFile::Recognise(const uint8_t* buffer, size_t length, Version& version) {
-    version.fill(0);
+// The component kind recognised by steps 2 to 4, or kTypeNone; `version` is filled for a
+// recognised kind.
+int32_t Recognise(const uint8_t* buffer, size_t length, uint8_t* version) {
     if (TagAt(buffer, length, 0, kKindTipa) && length <= kComponentSizeLimit[kKindTipa] &&
-        FindTipaVersion(buffer, length, version.data())) {
+        FindTipaVersion(buffer, length, version)) {
         return kKindTipa;
     }
     if (TagAt(buffer, length, 0, kKindAgpf) && length >= kAgpfHeaderLength &&
@@ -140,28 +137,65 @@ int32_t CFirmFile::Recognise(const uint8_t* buffer, size_t length, Version& vers
         for (ComponentKind kind : {kKindUamc, kKindFwup, kKindFqi}) {
             if (TagAt(buffer, length, kHeaderTagOffset, kind) &&
                 length <= kComponentSizeLimit[kind]) {
-                std::memcpy(version.data(), buffer + kHeaderVersionOffset, 4);
+                std::memcpy(version, buffer + kHeaderVersionOffset, 4);
                 return kind;
             }
         }
     }
-    return kTypeNone;
+    return CFirmFile::kTypeNone;
 }
 
-int32_t CFirmFile::CheckIntegrity(uint8_t* buffer, size_t length) {
+// Step 5, for kinds 1 to 3.
+int32_t CheckIntegrity(uint8_t* buffer, size_t length) {
     // The check flag and mask kind are read in their stored form, before anything is unmasked.
     if (Le16(buffer + length - 32) == 0) {
-        return kOk;
+        return CFirmFile::kOk;
     }
     // The check reads up to offset 512 and the 32-byte trailer; a shorter component cannot carry
     // it (our choice for a length the spec leaves open).
     if (length < kCheckedMinLength || Le32(buffer + kMaskKindOffset) != kMaskKindRequired) {
-        return kInvalid;
+        return CFirmFile::kInvalid;
     }
     ApplyMask(buffer, length);
     const uint16_t crc = Crc16(buffer, length - 28);
     ApplyMask(buffer, length);
-    return crc == 0 ? kOk : kCheckFailed;
+    return crc == 0 ? CFirmFile::kOk : CFirmFile::kCheckFailed;
+}
+
+}  // namespace
+
+CFirmFile::~CFirmFile() = default;
+
+int32_t CFirmFile::Validate(uint8_t* buffer, size_t length, int32_t& type, Version& version) {
+    version.fill(0);
+    type = kTypeNone;
+    if (buffer == nullptr) {
+        return kInvalid;
+    }
+    type = Recognise(buffer, length, version.data());
+    if (type == kTypeNone) {
+        return kInvalid;
+    }
+    if (type == kKindUamc || type == kKindFwup || type == kKindFqi) {
+        return CheckIntegrity(buffer, length);
+    }
+    return kOk;
+}
+
+int32_t CFirmFile::Check(uint8_t* buffer, size_t length, int32_t* type,
+                         std::array<uint8_t, 8>* version) {
+    int32_t kind;
+    Version field;
+    const int32_t result = Validate(buffer, length, kind, field);
+    if (result == kOk) {
+        if (type != nullptr) {
+            *type = kind;
+        }
+        if (version != nullptr) {
+            std::memcpy(version->data(), field.data(), version->size());
+        }
+    }
+    return result;
 }
 
 bool CFirmFile::TakeCopy(const uint8_t* bytes, size_t length) {
@@ -178,20 +212,10 @@ bool CFirmFile::TakeCopy(const uint8_t* bytes, size_t length) {
 }
 
 int32_t CFirmFile::Parse(uint8_t* buffer, size_t length) {
-    type_ = kTypeNone;
-    if (buffer == nullptr) {
-        return kInvalid;
-    }
     Version version;
-    type_ = Recognise(buffer, length, version);
-    if (type_ == kTypeNone) {
-        return kInvalid;
-    }
-    if (type_ == kKindUamc || type_ == kKindFwup || type_ == kKindFqi) {
-        const int32_t result = CheckIntegrity(buffer, length);
-        if (result != kOk) {
-            return result;
-        }
+    const int32_t result = Validate(buffer, length, type_, version);
+    if (result != kOk) {
+        return result;
     }
     // Every recognised kind is within its size limit, so the length fits 32 bits. A copy that
     // cannot be allocated fails the parse as an invalid component and keeps the earlier copy.

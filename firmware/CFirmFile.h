@@ -36,6 +36,12 @@ public:
     // thread may read the buffer meanwhile.
     int32_t Parse(uint8_t* buffer, size_t length);
 
+    // Parse without keeping a copy, for a caller that owns the bytes already (SplitPackage checks
+    // the slot's own copy): the same result and the same in-place check and restore; on kOk the
+    // kind goes to `type` and the 8-byte version field to `version` when they are given.
+    static int32_t Check(uint8_t* buffer, size_t length, int32_t* type = nullptr,
+                         std::array<uint8_t, 8>* version = nullptr);
+
     // Recognises a "SIAM" sub-file: kOk (type kTypeSubFile, copy = the payload) or kInvalid.
     int32_t ParseSubFile(const uint8_t* buffer, size_t length);
 
@@ -52,10 +58,9 @@ public:
 private:
     using Version = std::array<uint8_t, 10>;
 
-    // The component kind recognised by Part 4.1's steps 2 to 4, or kTypeNone; `version` is filled
-    // for a recognised kind.
-    static int32_t Recognise(const uint8_t* buffer, size_t length, Version& version);
-    static int32_t CheckIntegrity(uint8_t* buffer, size_t length);
+    // Steps 2 to 5 of Part 4.1's Parse: the result, with the recognised kind (or kTypeNone) in
+    // `type` and its version in `version`.
+    static int32_t Validate(uint8_t* buffer, size_t length, int32_t& type, Version& version);
     bool TakeCopy(const uint8_t* bytes, size_t length);
 
     int32_t type_ = kTypeNone;

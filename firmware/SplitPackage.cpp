@@ -1,5 +1,6 @@
 #include "firmware/SplitPackage.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -55,7 +56,6 @@ Component Recognise(const uint8_t* p, size_t remaining) {
 bool SplitPackage(const uint8_t* buffer, size_t length, std::span<ComponentSlot, kComponentKinds> slots) {
     size_t position = 0;
     size_t remaining = buffer == nullptr ? 0 : length;
-    CFirmFile reader;
     for (int taken = 0; taken < kMaxComponents && remaining > 0; ++taken) {
         const Component component = Recognise(buffer + position, remaining);
         // Zero, past the end, or beyond what a slot's 32-bit length can hold: the split ends.
@@ -71,8 +71,11 @@ bool SplitPackage(const uint8_t* buffer, size_t length, std::span<ComponentSlot,
         ComponentSlot& slot = slots[static_cast<size_t>(component.kind)];
         slot.data = std::move(copy);
         slot.length = static_cast<uint32_t>(component.length);
-        if (reader.Parse(slot.data.get(), slot.length) == CFirmFile::kOk) {
-            slot.versionText = VersionDisplayText(reader.GetVersion());
+        // Step 4's Parse, over the slot's copy and without a reader's copy of its own: the same
+        // result and version, one full copy of the component fewer.
+        std::array<uint8_t, 8> version;
+        if (CFirmFile::Check(slot.data.get(), slot.length, nullptr, &version) == CFirmFile::kOk) {
+            slot.versionText = VersionDisplayText(version);
         }
         position += component.length;
         remaining -= component.length;

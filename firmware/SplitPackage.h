@@ -23,8 +23,8 @@ namespace krm {
 // the integrity check, a "TIPA" version record past its end) is still taken: Parse refuses it
 // (-5) without reading past its end, so its slot keeps the copy but gets no version text.
 //
-// The package buffer is only read: Parse runs over the slot's own copy, which holds the same
-// bytes and is restored by Parse just the same.
+// The package buffer is only read: the check of Parse (CFirmFile::Check, Parse without a copy)
+// runs over the slot's own copy, which holds the same bytes and is restored just the same.
 bool SplitPackage(const uint8_t* buffer, size_t length, std::span<ComponentSlot, kComponentKinds> slots);
 bool SplitPackage(std::span<const uint8_t> package, std::span<ComponentSlot, kComponentKinds> slots);
 

@@ -7,6 +7,7 @@
 #include "platform/CriticalSection.h"
 #include "platform/Event.h"
 #include "platform/MessageQueue.h"
+#include "platform/WindowRegistry.h"
 
 namespace krm {
 namespace {
@@ -91,6 +92,19 @@ TEST(MessageQueueTest, WaitTimesOutWithoutMessages) {
     EXPECT_FALSE(queue.Take(&message));
     queue.Post(Message{kQuitMessage, 0, 0});
     EXPECT_TRUE(queue.WaitForMessage(0));
+}
+
+TEST(WindowRegistryTest, PostReachesARegisteredWindowAndFailsOnceItIsGone) {
+    std::vector<Message> delivered;
+    const WindowHandle window =
+        WindowRegistry::Register([&delivered](const Message& m) { delivered.push_back(m); });
+    EXPECT_TRUE(WindowRegistry::Post(window, Message{kAppMessage + 3, 0, -14}));
+    WindowRegistry::Unregister(window);
+    EXPECT_FALSE(WindowRegistry::Post(window, Message{kAppMessage + 3, 0, 0}));
+    EXPECT_FALSE(WindowRegistry::Post(0, Message{kAppMessage + 3, 0, 0}));
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].id, kAppMessage + 3);
+    EXPECT_EQ(delivered[0].lParam, -14);
 }
 
 }  // namespace

@@ -54,11 +54,7 @@ size_t CDeviceChannel::AssemblyLimit() const {
 }
 
 int CDeviceChannel::Send(const uint8_t* request, size_t total, int timeoutMs) {
-    completionEvent.Reset();
-    {
-        std::lock_guard<std::mutex> guard(handoverMutex);
-        completedLength = 0;
-    }
+    ClearPending();
     if (total == 0) {
         return kStatusNothingToSend;
     }
@@ -101,9 +97,26 @@ bool CDeviceChannel::AwaitCompletion(int timeoutMs) {
         return false;
     }
     std::lock_guard<std::mutex> guard(handoverMutex);
-    std::memcpy(responseBuffer.data(), completed.data(), completedLength);
-    completedLength = 0;
+    if (pendingCount > 0) {
+        TakeOldestPending();
+    }
+    // Under the lock, so no message or stop can slip in between the check and the reset.
+    if (pendingCount == 0 && stopped.load() == 0) {
+        completionEvent.Reset();
+    }
     return true;
+}
+
+void CDeviceChannel::ClearPending() {
+    std::lock_guard<std::mutex> guard(handoverMutex);
+    pendingCount = 0;
+    completionEvent.Reset();
+}
+
+void CDeviceChannel::TakeOldestPending() {
+    std::memcpy(responseBuffer.data(), pending[pendingFirst].data(), pendingLength[pendingFirst]);
+    pendingFirst = (pendingFirst + 1) % kPendingMessages;
+    --pendingCount;
 }
 
 int CDeviceChannel::WriteSegment(uint8_t type, const uint8_t* bytes, size_t count) {
@@ -165,6 +178,7 @@ void CDeviceChannel::EndReceiving() {
         notifyCallback(kLinkLostNotification, 0);
     }
     // Set before the event, so a woken sender always sees it.
+    std::lock_guard<std::mutex> guard(handoverMutex);
     stopped.store(1);
     completionEvent.Set();
 }
@@ -267,11 +281,15 @@ void CDeviceChannel::OnTextSegment(uint8_t type, const uint8_t* segment) {
 }
 
 void CDeviceChannel::HandOver(const uint8_t* message, size_t length) {
-    {
-        std::lock_guard<std::mutex> guard(handoverMutex);
-        std::memcpy(completed.data(), message, length);
-        completedLength = length;
+    std::lock_guard<std::mutex> guard(handoverMutex);
+    if (pendingCount == kPendingMessages) {
+        pendingFirst = (pendingFirst + 1) % kPendingMessages;
+        --pendingCount;
     }
+    const size_t slot = (pendingFirst + pendingCount) % kPendingMessages;
+    std::memcpy(pending[slot].data(), message, length);
+    pendingLength[slot] = length;
+    ++pendingCount;
     completionEvent.Set();
 }
 

@@ -42,7 +42,10 @@ class CDeviceChannel {
     int Send(const uint8_t* request, size_t total, int timeoutMs);
 
     // Waits for the next complete response or completion notice and moves it into
-    // ResponseBuffer(); false when none came within `timeoutMs`.
+    // ResponseBuffer(); false when none came within `timeoutMs`. Messages that arrive while the
+    // sender is busy queue up in arrival order, so an acknowledgement and the completion notice
+    // right behind it are taken one by one. True without a message once the link has stopped
+    // (callers check `stopped`).
     bool AwaitCompletion(int timeoutMs);
 
     // Stops the receive thread, without a link-lost notice, and closes the device.
@@ -90,9 +93,9 @@ class CDeviceChannel {
     ResponseStore responseBuffer{};
     std::array<uint8_t, 256> outputReport{};
 
-    // Receive-thread side. A complete message is copied into `completed` under
-    // `handoverMutex` and moved to `responseBuffer` by the sender, so the two threads never
-    // touch the same bytes at once.
+    // Receive-thread side. A complete message is queued in `pending` under `handoverMutex` and
+    // moved to `responseBuffer` by the sender, so the two threads never touch the same bytes at
+    // once.
     ResponseStore assembly{};
     size_t responsePos = 0;
     bool collectingResponse = false;
@@ -101,9 +104,17 @@ class CDeviceChannel {
     bool collectingText = false;
     std::array<uint8_t, kNotificationSize> notificationBuffer{};
 
+    // Two, so that a completion notice right behind an acknowledgement is kept; a third message
+    // pushes out the oldest. The event is set exactly while one is pending or the link stopped.
+    static constexpr size_t kPendingMessages = 2;
+    void ClearPending();
+    void TakeOldestPending();
+
     std::mutex handoverMutex;
-    ResponseStore completed{};
-    size_t completedLength = 0;
+    std::array<ResponseStore, kPendingMessages> pending{};
+    std::array<size_t, kPendingMessages> pendingLength{};
+    size_t pendingFirst = 0;
+    size_t pendingCount = 0;
 };
 
 }  // namespace krm

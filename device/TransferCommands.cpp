@@ -254,7 +254,10 @@ int ValidateComponent(const uint8_t* data, uint32_t length, int* kind) {
 }
 
 int WriteItem(CDeviceChannel* channel, CommandBlock* block, uint16_t opcode) {
-    if (channel == nullptr || block == nullptr) {
+    if (channel == nullptr) {
+        return kStatusNoLink;
+    }
+    if (block == nullptr) {
         return kStatusBadParameter;
     }
     uint8_t* payload =
@@ -269,7 +272,10 @@ int WriteItem(CDeviceChannel* channel, CommandBlock* block, uint16_t opcode) {
 }
 
 int ReadItem(CDeviceChannel* channel, CommandBlock* block, uint16_t opcode) {
-    if (channel == nullptr || block == nullptr) {
+    if (channel == nullptr) {
+        return kStatusNoLink;
+    }
+    if (block == nullptr) {
         return kStatusBadParameter;
     }
     BeginRequest(*channel, kKindRead, opcode, block->Value(), block->Target(), 0);
@@ -287,7 +293,10 @@ int ReadItem(CDeviceChannel* channel, CommandBlock* block, uint16_t opcode) {
 }  // namespace
 
 int WriteComponent(CDeviceChannel* channel, CommandBlock* block) {
-    if (channel == nullptr || block == nullptr) {
+    if (channel == nullptr) {
+        return kStatusNoLink;
+    }
+    if (block == nullptr) {
         return kStatusBadParameter;
     }
     const uint8_t* data = block->pointers.data;
@@ -310,8 +319,10 @@ int WriteComponent(CDeviceChannel* channel, CommandBlock* block) {
 
 int TransferComponent(CDeviceChannel* channel, const uint8_t* data, uint32_t length, int kind,
                       ProgressCallback callback, uintptr_t context) {
-    if (channel == nullptr || data == nullptr || length == 0 || kind < 0 ||
-        kind >= static_cast<int>(kComponentKinds)) {
+    if (channel == nullptr) {
+        return kStatusNoLink;
+    }
+    if (data == nullptr || length == 0 || kind < 0 || kind >= static_cast<int>(kComponentKinds)) {
         return kStatusBadParameter;
     }
     const KindConstants& constants = kKindConstants[static_cast<size_t>(kind)];
@@ -329,7 +340,10 @@ int TransferComponent(CDeviceChannel* channel, const uint8_t* data, uint32_t len
 }
 
 int WriteSubFile(CDeviceChannel* channel, CommandBlock* block) {
-    if (channel == nullptr || block == nullptr) {
+    if (channel == nullptr) {
+        return kStatusNoLink;
+    }
+    if (block == nullptr) {
         return kStatusBadParameter;
     }
     const int32_t stepCount = static_cast<int32_t>(block->U32(kStepCountAt));
@@ -362,7 +376,10 @@ int WriteSubFile(CDeviceChannel* channel, CommandBlock* block) {
 
 int TransferSubFile(CDeviceChannel* channel, const uint8_t* payload, uint32_t length,
                     std::span<const uint8_t> steps, ProgressCallback callback, uintptr_t context) {
-    if (channel == nullptr || (payload == nullptr && length > 0)) {
+    if (channel == nullptr) {
+        return kStatusNoLink;
+    }
+    if (payload == nullptr && length > 0) {
         return kStatusBadParameter;
     }
     const int started = SendSubFileStart(*channel, payload, length);

@@ -10,7 +10,7 @@
 namespace krm {
 
 // Firmware transfer commands. Each handler has the CommandHandler signature and returns 0 or a
-// negative status code; a handler given no block (or no channel) returns -10.
+// negative status code: -4 without a channel, -10 without a block.
 
 // Command 138. Block: pointers.data = component, U32(4) = its length, pointers.progress and
 // pointers.context = progress callback and its context. The component is validated first; the

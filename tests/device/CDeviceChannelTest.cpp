@@ -295,6 +295,59 @@ TEST_F(CDeviceChannelTest, CompletionNoticeReleasesTheWaitingSender) {
     EXPECT_THAT(Notifications(), IsEmpty());
 }
 
+std::vector<uint8_t> CompletionNotice(uint8_t result) {
+    std::vector<uint8_t> notice(63, 0);
+    MessageHeader header;
+    header.kind = kKindCompletion;
+    header.opcode = result;  // the byte after `kind` carries the result
+    header.Write(notice.data());
+    return notice;
+}
+
+TEST_F(CDeviceChannelTest, NoticeRightBehindTheAnswerIsKeptForTheNextWait) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        self.SendResponse(Answer(0x0D0B));
+        self.SendReport(kNotification, CompletionNotice(0));
+    });
+    ASSERT_EQ(SendEmptyRead(0x0D0B), kStatusOk);
+    EXPECT_EQ(channel->ResponseBuffer()[0], kKindReadAnswer) << "the answer comes first";
+    ASSERT_TRUE(channel->AwaitCompletion(kAnswerTimeoutMs));
+    EXPECT_EQ(channel->ResponseBuffer()[0], kKindCompletion);
+    EXPECT_FALSE(channel->AwaitCompletion(kShortTimeoutMs)) << "each message is taken once";
+}
+
+TEST_F(CDeviceChannelTest, WaitAfterAnAnswerEndsOnlyWithTheNextMessage) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        self.SendResponse(Answer(0x0D0B));
+    });
+    ASSERT_EQ(SendEmptyRead(0x0D0B), kStatusOk);
+    EXPECT_FALSE(channel->AwaitCompletion(kShortTimeoutMs));
+    device->SendReport(kNotification, CompletionNotice(0));
+    ASSERT_TRUE(channel->AwaitCompletion(kAnswerTimeoutMs));
+    EXPECT_EQ(channel->ResponseBuffer()[0], kKindCompletion);
+}
+
+TEST_F(CDeviceChannelTest, NewRequestDropsMessagesLeftFromTheLastOne) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>& r) {
+        const MessageHeader request = MessageHeader::Read(r.data());
+        self.SendResponse(Answer(request.opcode));
+        self.SendReport(kNotification, CompletionNotice(0));
+    });
+    ASSERT_EQ(SendEmptyRead(0x0001), kStatusOk);
+    ASSERT_EQ(SendEmptyRead(0x0002), kStatusOk);
+    EXPECT_EQ(MessageHeader::Read(channel->ResponseBuffer()).opcode, 0x0002);
+}
+
+TEST_F(CDeviceChannelTest, WaitForANoticeEndsWhenTheLinkStops) {
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        self.SendResponse(Answer(0x0D0B));
+    });
+    ASSERT_EQ(SendEmptyRead(0x0D0B), kStatusOk);
+    device->Unplug();
+    EXPECT_TRUE(channel->AwaitCompletion(60000));
+    EXPECT_EQ(channel->stopped.load(), 1);
+}
+
 TEST_F(CDeviceChannelTest, LateAnswerReleasesTheNextSender) {
     std::atomic<int> requests{0};
     device->OnRequest([&requests](ScriptedHidDevice& self, const std::vector<uint8_t>& r) {

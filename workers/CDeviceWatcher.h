@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/CriticalSection.h"
+#include "platform/HidBus.h"
+#include "platform/MessageQueue.h"
+#include "workers/DeviceMode.h"
+#include "workers/Thread.h"
+
+namespace krm {
+
+// Probes the active HID bus every 200 ms for the device and reports each change of its mode,
+// on the watcher's thread, through the callback. A switch straight from one mode to the other
+// is reported as kModeNoDevice first, so the owner always sees the device leave (and closes its
+// link) before it sees it in another mode.
+class CDeviceWatcher : public Thread {
+  public:
+    using Callback = void (*)(DeviceMode mode, void* userData);
+
+    static constexpr uint32_t kStopTimeoutMs = 20000;
+
+    CDeviceWatcher() = default;
+    // Stops the thread and waits until it has ended, then clears lastMode and the callback.
+    ~CDeviceWatcher() override;
+
+    // Installs the callback, sets lastMode to kModeUnknown and starts the thread. False when the
+    // watcher already runs (nothing changes) or the thread cannot be started (torn down).
+    bool StartWatching(Callback modeCallback, void* modeUserData);
+
+    // Wakes the thread at once with a quit message; clears `running` when it cannot be posted.
+    void RequestStop() override;
+
+    // The mode the bus shows now: products 0x4021, 0x4026, then 0x4022, each through its own
+    // short-lived CHidDevice, all from one enumeration of the bus.
+    static DeviceMode ProbeMode();
+
+  protected:
+    int Run() override;
+
+  private:
+    void ReportChange(DeviceMode probed);
+    static bool TakeQuitMessage(MessageQueue& queue);
+    void TearDown();
+
+    CriticalSection lock;
+    Callback callback = nullptr;
+    void* userData = nullptr;
+};
+
+}  // namespace krm

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <string_view>
 
@@ -24,13 +25,13 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::vector<uint8_t
     if (fd < 0) {
         return false;
     }
-    contents->assign(maxBytes + 1, 0);
+    contents->assign(maxBytes + 1, 0);  // the extra byte reveals a longer file
     size_t filled = 0;
     ssize_t got = 0;
-    while (filled < contents->size() &&
-           (got = read(fd, contents->data() + filled, contents->size() - filled)) > 0) {
-        filled += static_cast<size_t>(got);
-    }
+    do {
+        got = read(fd, contents->data() + filled, contents->size() - filled);
+        filled += got > 0 ? static_cast<size_t>(got) : 0;
+    } while ((got > 0 && filled < contents->size()) || (got < 0 && errno == EINTR));
     close(fd);
     contents->resize(filled);
     return got >= 0 && filled <= maxBytes;

@@ -80,6 +80,9 @@ std::unique_ptr<HidrawConnection> HidrawConnection::Open(const std::string& path
 }
 
 std::unique_ptr<HidrawConnection> HidrawConnection::Adopt(int fd, bool numbered, std::string path) {
+    if (fd < 0) {
+        return nullptr;
+    }
     const int abortFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int flags = fcntl(fd, F_GETFL);
     if (abortFd < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {

@@ -1,0 +1,51 @@
+#include "workers/CLinkOwner.h"
+
+#include <algorithm>
+
+#include "device/CommandStatus.h"
+#include "firmware/Versions.h"
+
+namespace krm {
+namespace {
+
+constexpr int kReadVersionCommand = 11;
+constexpr size_t kVersionTextAt = 4;
+constexpr size_t kVersionTextEnd = 20;  // the terminator the command writes
+
+}  // namespace
+
+bool CLinkOwner::OnModeReported(DeviceMode mode) {
+    if (mode != kModeNormal && mode != kModeUpdate) {
+        Close();
+        return false;
+    }
+    if (!comm_.OpenLink(mode)) {
+        return comm_.IsOpen();
+    }
+    comm_.linkReady.store(1);
+    return true;
+}
+
+void CLinkOwner::Close() {
+    comm_.linkReady.store(0);
+    comm_.CloseLink();
+}
+
+CLinkOwner::Versions CLinkOwner::ReadVersions() {
+    Versions versions;
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        versions[kind] = comm_.WithBlock([&](CommandBlock& block) -> std::optional<std::wstring> {
+            std::fill(block.bytes.begin() + kVersionTextAt,
+                      block.bytes.begin() + kVersionTextEnd + 1, uint8_t{0});
+            block.bytes[CommandBlock::kValue] = kVersionSelectors[kind];
+            if (comm_.Dispatch(kReadVersionCommand) != kStatusOk) {
+                return std::nullopt;
+            }
+            return VersionDisplayText(std::span<const uint8_t>(block.bytes.data() + kVersionTextAt,
+                                                               kVersionTextEnd - kVersionTextAt));
+        });
+    }
+    return versions;
+}
+
+}  // namespace krm

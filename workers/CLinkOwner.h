@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "device/CDeviceCommApp.h"
+#include "firmware/ComponentKind.h"
+#include "workers/DeviceMode.h"
+
+namespace krm {
+
+// The owner's side of the command link: follows the watcher's mode reports by opening the link
+// (and setting linkReady) in modes 1 and 2 and closing it on 0, and reads the device's component
+// versions. The window and krm2468-tool play this role through it.
+class CLinkOwner {
+  public:
+    using Versions = std::array<std::optional<std::wstring>, kComponentKinds>;
+
+    // Command 11 selector of each component kind, in slot order.
+    static constexpr std::array<uint8_t, kComponentKinds> kVersionSelectors = {0, 33, 32, 34, 1};
+
+    explicit CLinkOwner(CDeviceCommApp& comm) : comm_(comm) {}
+
+    // True when a link is open afterwards in the reported mode.
+    bool OnModeReported(DeviceMode mode);
+
+    // Clears linkReady, then closes the link.
+    void Close();
+
+    // The display text of each component's version as the device reports it; empty where
+    // command 11 failed. Each read is one exclusive step on the shared command block.
+    Versions ReadVersions();
+
+  private:
+    CDeviceCommApp& comm_;
+};
+
+}  // namespace krm

@@ -1,0 +1,140 @@
+#include "emulator/bus/CBusDeviceAdapter.h"
+
+#include <variant>
+
+#include "platform/Clock.h"
+#include "platform/VendorDescriptor.h"
+
+namespace krm {
+
+std::shared_ptr<CBusDeviceAdapter> CBusDeviceAdapter::Create(EmulatedHidBus& bus,
+                                                             ModelSettings settings) {
+    return std::make_shared<CBusDeviceAdapter>(bus, std::move(settings));
+}
+
+CBusDeviceAdapter::CBusDeviceAdapter(EmulatedHidBus& bus, ModelSettings settings)
+    : bus_(bus), model_(std::move(settings)) {}
+
+CBusDeviceAdapter::~CBusDeviceAdapter() {
+    Stop();
+}
+
+void CBusDeviceAdapter::Start() {
+    uint16_t productId = 0;
+    bool onBus = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        onBus = model_.IsOnBus();
+        productId = model_.ProductId();
+        stopping_ = false;
+    }
+    if (onBus) {
+        PlugWithProduct(productId);
+    }
+    delivery_ = std::thread([this] { DeliveryLoop(); });
+}
+
+void CBusDeviceAdapter::Stop() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (delivery_.joinable() && delivery_.get_id() != std::this_thread::get_id()) {
+        delivery_.join();
+    }
+    UnplugFromBus();
+}
+
+void CBusDeviceAdapter::Unplug() {
+    WithModel([](CDeviceModel& model) { model.Unplug(); });
+    UnplugFromBus();
+}
+
+void CBusDeviceAdapter::Plug() {
+    const uint16_t productId = WithModel([](CDeviceModel& model) {
+        model.Plug();
+        return model.ProductId();
+    });
+    PlugWithProduct(productId);
+}
+
+std::string CBusDeviceAdapter::Path() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return path_;
+}
+
+bool CBusDeviceAdapter::OnOutputReport(std::span<const uint8_t> report) {
+    if (report.empty()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    // The model sees the report without its identifier byte.
+    const bool taken = model_.ReceiveOutputReport(Clock::TickCount(), report.subspan(1));
+    wake_.notify_all();
+    return taken;
+}
+
+void CBusDeviceAdapter::DeliveryLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        const uint32_t now = Clock::TickCount();
+        const std::optional<uint32_t> dueIn = model_.NextOutputInMs(now);
+        if (!dueIn) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (*dueIn > 0) {
+            wake_.wait_for(lock, Clock::RealDuration(*dueIn));
+            continue;
+        }
+        const std::optional<ModelOutput> output = model_.TakeOutput(now);
+        if (!output) {
+            continue;
+        }
+        // The bus calls back into host connections; none of our locks is held meanwhile.
+        lock.unlock();
+        Deliver(*output);
+        lock.lock();
+    }
+}
+
+void CBusDeviceAdapter::Deliver(const ModelOutput& output) {
+    if (const auto* report = std::get_if<ModelInputReport>(&output)) {
+        std::array<uint8_t, kModelReportLength + 1> withIdentifier{};
+        std::copy(report->begin(), report->end(), withIdentifier.begin() + 1);
+        bus_.SendInput(Path(), withIdentifier);
+        return;
+    }
+    const auto& action = std::get<PendingBusAction>(output);
+    if (action.type == PendingBusAction::Type::Unplug) {
+        UnplugFromBus();
+    } else {
+        UnplugFromBus();
+        PlugWithProduct(action.productId);
+    }
+}
+
+void CBusDeviceAdapter::PlugWithProduct(uint16_t productId) {
+    HidInterfaceInfo info;
+    info.vendorId = KRM_VENDOR_ID;
+    info.productId = productId;
+    info.version = 0x0100;
+    info.descriptor = MakeVendorDescriptor(kModelReportLength, kModelReportLength);
+    const std::string path = bus_.Plug(info, shared_from_this());
+    std::lock_guard<std::mutex> guard(mutex_);
+    path_ = path;
+}
+
+void CBusDeviceAdapter::UnplugFromBus() {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        path.swap(path_);
+    }
+    if (!path.empty()) {
+        bus_.Unplug(path);
+    }
+}
+
+}  // namespace krm

@@ -7,5 +7,9 @@ namespace krm {
 // One function per subcommand; each returns the process exit code.
 int RunDescriptor(ToolContext& context);
 int RunCrc16(ToolContext& context);
+int RunList(ToolContext& context);
+int RunVersions(ToolContext& context);
+int RunCommand(ToolContext& context);
+int RunUpdate(ToolContext& context);
 
 }  // namespace krm

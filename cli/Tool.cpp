@@ -15,6 +15,10 @@ struct Subcommand {
 constexpr std::array kSubcommands = {
     Subcommand{"descriptor", RunDescriptor},
     Subcommand{"crc16", RunCrc16},
+    Subcommand{"list", RunList},
+    Subcommand{"versions", RunVersions},
+    Subcommand{"command", RunCommand},
+    Subcommand{"update", RunUpdate},
 };
 
 }  // namespace
@@ -23,11 +27,26 @@ std::string Tool::HelpText() {
     return R"(Usage: krm2468-tool [GLOBAL OPTIONS] SUBCOMMAND [ARGUMENTS]
 
 Subcommands:
+  list                          KRM-2468 devices on the bus: path, product, mode, and whether
+                                this user may open them
+  versions                      open the link and read the five component versions ("---"
+                                where the device does not tell)
+  update [--package FILE] [--yes]
+                                update the device with the carried package (or FILE); asks
+                                first when nothing is out of date, unless --yes is given
+  command CODE [--block HEX] [--buffer HEX | --buffer-size N]
+                                run one numbered command (0 to 166); print its status, the
+                                188-byte block after it and the caller buffer
   descriptor FILE | --hex HEX   report byte lengths (identifier byte counted) and the first
                                 output report identifier of a raw HID report descriptor
   crc16 FILE | --text TEXT      CRC-16/GENIBUS of a file or a text
 
 Global options:
+  --emulate[=KEY=VALUE,...]     work on an in-process bus with an emulated KRM-2468; settings
+                                such as mode=update, version=3.13, report-ms=1, restart-ms=500,
+                                and faults (see docs/emulator.md)
+  --trace     every report to standard error, one line each: '>' to the device, '<' from
+              it, then the 64 bytes after the report identifier in hex
   --json      machine-readable output, one JSON document
   --help      this text
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "cli/ToolOptions.h"
+#include "emulator/bus/CBusDeviceAdapter.h"
+#include "platform/EmulatedHidBus.h"
+#include "platform/TracingHidBus.h"
+
+namespace krm {
+
+// The HID bus one tool call works on: the system's, or an in-process bus with an emulated
+// KRM-2468 (--emulate), either one traced to standard error (--trace). Installed as the active
+// bus for as long as the session lives.
+class BusSession {
+  public:
+    BusSession() = default;
+    ~BusSession();
+
+    BusSession(const BusSession&) = delete;
+    BusSession& operator=(const BusSession&) = delete;
+
+    // False when the emulation settings are malformed, with the reason in `error`.
+    bool Open(const ToolOptions& options, std::ostream& traceOut, std::string* error);
+
+    // The emulated device, or null on the system's bus.
+    CBusDeviceAdapter* EmulatedDevice() const { return device_.get(); }
+
+  private:
+    std::unique_ptr<EmulatedHidBus> emulatedBus_;
+    std::shared_ptr<CBusDeviceAdapter> device_;
+    std::unique_ptr<TracingHidBus> tracingBus_;
+    std::mutex traceMutex_;
+};
+
+}  // namespace krm

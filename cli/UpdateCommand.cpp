@@ -1,0 +1,163 @@
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/BusSession.h"
+#include "cli/FileBytes.h"
+#include "cli/ProgressBar.h"
+#include "cli/Subcommands.h"
+#include "cli/TextEncoding.h"
+#include "device/CommandStatus.h"
+#include "firmware/SplitPackage.h"
+#include "firmware/Versions.h"
+#include "platform/Resources.h"
+#include "workers/CDeviceSession.h"
+
+namespace krm {
+namespace {
+
+constexpr size_t kLargestPackage = size_t{64} << 20;
+constexpr uint32_t kFindDeviceMs = 3000;
+// Long enough for the slowest component's finish; the update itself bounds every wait.
+constexpr uint32_t kUpdateLimitMs = 30 * 60 * 1000;
+constexpr uint32_t kReturnAfterUpdateMs = 30000;
+constexpr const char* kNoUpdateNeeded = "No update needed. \r\n\r\nStart update?";
+constexpr const char* kUpdated = "Firmware has been updated.";
+constexpr const char* kFailed = "Failed to update firmware.";
+
+using Slots = std::array<ComponentSlot, kComponentKinds>;
+
+bool LoadPackage(ToolContext& context, const std::optional<std::string>& file, Slots* slots) {
+    std::vector<uint8_t> bytes;
+    if (file) {
+        std::string error;
+        auto read = ReadFileBytes(*file, kLargestPackage, &error);
+        if (!read) {
+            context.err << "krm2468-tool: " << error << "\n";
+            return false;
+        }
+        bytes = std::move(*read);
+    } else {
+        const std::span<const uint8_t> carried = Resources::Find("BIN", 131);
+        bytes.assign(carried.begin(), carried.end());
+    }
+    if (!SplitPackage(bytes, *slots)) {
+        context.err << "krm2468-tool: the package holds no usable component\n";
+        return false;
+    }
+    return true;
+}
+
+bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        if (slots[kind].Present() &&
+            NeedsUpdate(device[kind].value_or(std::wstring()), slots[kind].versionText)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Asks on the terminal; anything but yes means no. Without a terminal there is nobody to ask.
+bool ConfirmAnyway(ToolContext& context) {
+    if (!context.terminal) {
+        context.err << "krm2468-tool: no update needed; give --yes to write anyway\n";
+        return false;
+    }
+    // The text breaks lines as Windows does; a terminal wants bare line feeds.
+    for (const char* c = kNoUpdateNeeded; *c != '\0'; ++c) {
+        if (*c != '\r') {
+            context.out << *c;
+        }
+    }
+    context.out << " [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+UpdateJob JobOf(const Slots& slots) {
+    UpdateJob job;
+    for (const ComponentSlot& slot : slots) {
+        if (slot.Present()) {
+            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
+        }
+    }
+    return job;
+}
+
+void PrintVersions(ToolContext& context, const char* title, const CLinkOwner::Versions& device) {
+    static constexpr const char* kTags[kComponentKinds] = {"TIPA", "UAMC", "FWUP", "FQI ", "AGPF"};
+    context.out << title << "\n";
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        context.out << "  " << kTags[kind] << "  "
+                    << (device[kind] ? Latin1ToUtf8(*device[kind]) : "---") << "\n";
+    }
+}
+
+int Finish(ToolContext& context, int status) {
+    if (context.options.json) {
+        nlohmann::ordered_json json;
+        json["status"] = status;
+        context.out << json.dump() << "\n";
+    }
+    return status == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunUpdate(ToolContext& context) {
+    const std::optional<std::string> packageFile = context.args.TakeOption("--package");
+    const bool yes = context.args.TakeFlag("--yes");
+    if (const int usage = RejectLeftovers(context); usage != kExitOk) {
+        return usage;
+    }
+    BusSession bus;
+    std::string error;
+    if (!bus.Open(context.options, context.err, &error)) {
+        return UsageError(context, "--emulate: " + error);
+    }
+    Slots slots;
+    if (!LoadPackage(context, packageFile, &slots)) {
+        return kExitFailed;
+    }
+    CDeviceSession session;
+    if (!session.Start()) {
+        context.err << "krm2468-tool: cannot watch the bus\n";
+        return kExitFailed;
+    }
+    if (!session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
+        context.err << "krm2468-tool: no KRM-2468 found\n";
+        return Finish(context, kStatusNoLink);
+    }
+    if (!context.options.json) {
+        PrintVersions(context, "Device versions:", session.Versions());
+    }
+    if (!yes && !AnyNeedsUpdate(slots, session.Versions()) && !ConfirmAnyway(context)) {
+        return Finish(context, kStatusOk);
+    }
+    ProgressBar bar(context.out, context.terminal && !context.options.json);
+    if (!session.StartUpdate(JobOf(slots), [&bar](int percent) { bar.Show(percent); })) {
+        context.err << "krm2468-tool: " << kFailed << "\n";
+        return Finish(context, kStatusNoLink);
+    }
+    session.PumpUntil([&] { return session.Result().has_value(); }, kUpdateLimitMs);
+    bar.Close();
+    const int status = session.Result().value_or(kStatusTimeout);
+    if (status != kStatusOk) {
+        context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
+        return Finish(context, status);
+    }
+    if (!context.options.json) {
+        context.out << kUpdated << "\n";
+    }
+    const uint32_t reads = session.VersionReads();
+    if (session.PumpUntil(
+            [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; },
+            kReturnAfterUpdateMs) &&
+        !context.options.json) {
+        PrintVersions(context, "Device versions now:", session.Versions());
+    }
+    return Finish(context, status);
+}
+
+}  // namespace krm

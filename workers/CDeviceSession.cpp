@@ -1,0 +1,111 @@
+#include "workers/CDeviceSession.h"
+
+#include "platform/Clock.h"
+
+namespace krm {
+
+CDeviceSession::CDeviceSession() {
+    queue_ = &MessageQueue::ForCurrentThread();
+    MessageQueue* queue = queue_;
+    window_ = WindowRegistry::Register([queue](const Message& message) { queue->Post(message); });
+}
+
+CDeviceSession::~CDeviceSession() {
+    // Workers first, so that nothing posts to the window or uses the link any more.
+    watcher_.Stop(CDeviceWatcher::kStopTimeoutMs);
+    updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    WindowRegistry::Unregister(window_);
+    owner_.Close();
+}
+
+bool CDeviceSession::Start() {
+    return watcher_.StartWatching(&CDeviceSession::OnModeReported, this);
+}
+
+bool CDeviceSession::PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+    const uint32_t start = Clock::TickCount();
+    while (!done()) {
+        const uint32_t elapsed = Clock::TickCount() - start;
+        if (elapsed >= timeoutMs) {
+            return false;
+        }
+        if (!queue_->WaitForMessage(static_cast<int>(timeoutMs - elapsed))) {
+            continue;
+        }
+        Message message;
+        while (queue_->Take(&message)) {
+            Handle(message);
+        }
+    }
+    return true;
+}
+
+bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
+    progress_ = std::move(progress);
+    result_.reset();
+    for (uint32_t i = 0; i < job.count && i < job.entries.size(); ++i) {
+        job.entries[i].progress = &CDeviceSession::OnProgress;
+        job.entries[i].context = reinterpret_cast<uintptr_t>(this);
+    }
+    job.targetWindow = window_;
+    job.resultMessage = kResultMessage;
+    updater_.SetCommandInterface(&comm_);
+    updater_.SetJob(job);
+    return updater_.Start(u"CFirmUpdater", Thread::kNormalPriority);
+}
+
+void CDeviceSession::OnModeReported(DeviceMode mode, void* self) {
+    auto* session = static_cast<CDeviceSession*>(self);
+    WindowRegistry::Post(
+        session->window_,
+        Message{kModeMessage, static_cast<uintptr_t>(static_cast<uint32_t>(mode)), 0});
+}
+
+// Runs on the update thread inside command 138, or in the ramp before it.
+void CDeviceSession::OnProgress(int value, uintptr_t self) {
+    auto* session = reinterpret_cast<CDeviceSession*>(self);
+    const uint32_t count = session->updater_.EntryCount();
+    if (count == 0) {
+        return;
+    }
+    const uint32_t overall =
+        (static_cast<uint32_t>(value) + 100 * session->updater_.CurrentIndex()) / count;
+    WindowRegistry::Post(session->window_, Message{kProgressMessage, overall, 0});
+}
+
+void CDeviceSession::Handle(const Message& message) {
+    switch (message.id) {
+        case kModeMessage:
+            HandleMode(static_cast<DeviceMode>(static_cast<int32_t>(message.wParam)));
+            break;
+        case kProgressMessage:
+            if (progress_) {
+                progress_(static_cast<int>(message.wParam));
+            }
+            break;
+        case kResultMessage:
+            HandleResult(static_cast<int>(static_cast<int32_t>(message.wParam)));
+            break;
+        default:
+            break;
+    }
+}
+
+void CDeviceSession::HandleMode(DeviceMode mode) {
+    mode_ = mode;
+    if (owner_.OnModeReported(mode)) {
+        versions_ = owner_.ReadVersions();
+        ++versionReads_;
+    } else {
+        versions_ = {};
+    }
+}
+
+void CDeviceSession::HandleResult(int result) {
+    updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    owner_.Close();
+    updater_.Clear();
+    result_ = result;
+}
+
+}  // namespace krm

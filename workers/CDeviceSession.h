@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "device/CDeviceCommApp.h"
+#include "platform/MessageQueue.h"
+#include "platform/WindowRegistry.h"
+#include "workers/CDeviceWatcher.h"
+#include "workers/CFirmUpdater.h"
+#include "workers/CLinkOwner.h"
+
+namespace krm {
+
+// The owner's side of everything for a program without a window: a message pump on the calling
+// thread stands in for the main window. The watcher's mode reports open and close the link
+// there (and refresh the versions), the update thread's progress and result arrive there, and
+// the update runs exactly as the window runs it.
+class CDeviceSession {
+  public:
+    static constexpr uint32_t kProgressMessage = kAppMessage + 2;
+    static constexpr uint32_t kResultMessage = kAppMessage + 3;
+    static constexpr uint32_t kModeMessage = kAppMessage + 4;
+
+    using ProgressSink = std::function<void(int overallPercent)>;
+
+    CDeviceSession();
+    ~CDeviceSession();
+
+    CDeviceSession(const CDeviceSession&) = delete;
+    CDeviceSession& operator=(const CDeviceSession&) = delete;
+
+    // Starts watching the bus; false when the watcher cannot start.
+    bool Start();
+
+    // Handles posted messages on this thread until `done` holds or `timeoutMs` clock
+    // milliseconds pass; returns `done()`.
+    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+
+    // The last mode handled by the pump, and the versions read when the link last opened.
+    DeviceMode Mode() const { return mode_; }
+    bool LinkOpen() const { return comm_.IsOpen(); }
+    const CLinkOwner::Versions& Versions() const { return versions_; }
+    uint32_t VersionReads() const { return versionReads_; }
+
+    // Starts the update thread on `job` (window and result message are filled in here).
+    bool StartUpdate(UpdateJob job, ProgressSink progress);
+    // The result once the update thread has posted it.
+    std::optional<int> Result() const { return result_; }
+
+    CDeviceCommApp& CommandInterface() { return comm_; }
+
+  private:
+    static void OnModeReported(DeviceMode mode, void* self);
+    static void OnProgress(int value, uintptr_t self);
+    void Handle(const Message& message);
+    void HandleMode(DeviceMode mode);
+    void HandleResult(int result);
+
+    CDeviceCommApp comm_;
+    CLinkOwner owner_{comm_};
+    CDeviceWatcher watcher_;
+    CFirmUpdater updater_;
+    MessageQueue* queue_ = nullptr;
+    WindowHandle window_ = 0;
+    DeviceMode mode_ = kModeUnknown;
+    CLinkOwner::Versions versions_{};
+    uint32_t versionReads_ = 0;
+    ProgressSink progress_;
+    std::optional<int> result_;
+};
+
+}  // namespace krm

@@ -1,0 +1,138 @@
+#include "workers/CFirmUpdater.h"
+
+#include <algorithm>
+
+#include "device/CommandStatus.h"
+#include "platform/Clock.h"
+#include "workers/DeviceMode.h"
+
+namespace krm {
+namespace {
+
+constexpr int kModeCommand = 1;
+constexpr int kWriteComponentCommand = 138;
+constexpr uint8_t kEnterUpdateMode = 0;
+constexpr uint8_t kLeaveUpdateMode = 1;
+constexpr int kModeAttempts = 4;
+constexpr uint32_t kPollMs = 200;
+constexpr int kReturnPauses = 601;  // about 120 s for the device to come back
+constexpr int kLinkPauses = 26;     // about 5 s after the ramp
+constexpr int kRampSteps = 20;
+constexpr uint32_t kRampPauseMs = 500;
+
+// Positions of command 138's fields in the block; the pointers travel in block.pointers.
+constexpr size_t kComponentLengthAt = 4;
+
+bool UpdateLinkReady(const CDeviceCommApp& comm) {
+    return lastMode.load() == kModeUpdate && comm.linkReady.load() != 0;
+}
+
+}  // namespace
+
+CFirmUpdater::~CFirmUpdater() {
+    Stop(kStopTimeoutMs);
+    Join();
+    if (commandInterface != nullptr) {
+        commandInterface->CloseLink();
+    }
+    Clear();
+}
+
+void CFirmUpdater::Clear() {
+    commandInterface = nullptr;
+    job = UpdateJob{};
+}
+
+int CFirmUpdater::Run() {
+    const int result = RunSteps();
+    WindowRegistry::Post(job.targetWindow,
+                         Message{job.resultMessage, static_cast<uintptr_t>(result), 0});
+    return 0;
+}
+
+int CFirmUpdater::RunSteps() {
+    if (commandInterface == nullptr) {
+        return kStatusNoLink;
+    }
+    if (lastMode.load() == kModeNormal) {
+        const int entered = EnterUpdateMode();
+        if (entered != kStatusOk) {
+            return entered;
+        }
+        if (!WaitForUpdateLink(kReturnPauses)) {
+            return kStatusNoUpdateMode;
+        }
+    }
+    entryCount.store(job.count);
+    currentIndex.store(0);
+    Ramp();
+    if (!WaitForUpdateLink(kLinkPauses)) {
+        return kStatusNoUpdateMode;
+    }
+    const int written = WriteComponents();
+    // Leave update mode whether the writes succeeded or not; this result is not reported.
+    DispatchModeCommand(kLeaveUpdateMode);
+    return written;
+}
+
+int CFirmUpdater::EnterUpdateMode() {
+    int result = kStatusNoLink;
+    for (int attempt = 0; attempt < kModeAttempts; ++attempt) {
+        result = DispatchModeCommand(kEnterUpdateMode);
+        if (result == kStatusOk) {
+            break;
+        }
+    }
+    return result;
+}
+
+bool CFirmUpdater::WaitForUpdateLink(int pauses) {
+    for (int pause = 0; pause < pauses; ++pause) {
+        if (UpdateLinkReady(*commandInterface)) {
+            return true;
+        }
+        Clock::SleepMs(kPollMs);
+    }
+    return false;
+}
+
+void CFirmUpdater::Ramp() {
+    const UpdateEntry& first = job.entries[0];
+    for (int step = 1; step <= kRampSteps; ++step) {
+        if (first.progress != nullptr) {
+            first.progress(step, first.context);
+        }
+        Clock::SleepMs(kRampPauseMs);
+    }
+}
+
+int CFirmUpdater::WriteComponents() {
+    int result = kStatusOk;
+    const uint32_t count = std::min<uint32_t>(entryCount.load(), kComponentKinds);
+    for (uint32_t index = 0; index < count; ++index) {
+        currentIndex.store(index);
+        const UpdateEntry& entry = job.entries[index];
+        result = commandInterface->WithBlock([&](CommandBlock& block) {
+            block.pointers.data = entry.data;
+            block.SetU32(kComponentLengthAt, entry.length);
+            block.pointers.progress = entry.progress;
+            block.pointers.context = entry.context;
+            const int status = commandInterface->Dispatch(kWriteComponentCommand);
+            block.pointers = {};
+            return status;
+        });
+        if (result != kStatusOk) {
+            break;
+        }
+    }
+    return result;
+}
+
+int CFirmUpdater::DispatchModeCommand(uint8_t value) {
+    return commandInterface->WithBlock([&](CommandBlock& block) {
+        block.bytes[CommandBlock::kValue] = value;
+        return commandInterface->Dispatch(kModeCommand);
+    });
+}
+
+}  // namespace krm

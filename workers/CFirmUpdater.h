@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "device/CDeviceCommApp.h"
+#include "workers/Thread.h"
+#include "workers/UpdateJob.h"
+
+namespace krm {
+
+// Carries out one firmware update on its own thread: update mode (command 1), a wait for the
+// device to come back with an open link, every component of the job (command 138), update mode
+// left again, and the result posted as (status, 0) to the job's window.
+//
+// The sequence does not look at stop requests; the owner keeps the job's data, the command
+// interface and itself alive until the thread has ended (the destructor joins it).
+class CFirmUpdater : public Thread {
+  public:
+    static constexpr uint32_t kStopTimeoutMs = 20000;
+
+    CFirmUpdater() = default;
+    ~CFirmUpdater() override;
+
+    // Before Start: the shared command interface (not owned) and a copy of the job.
+    void SetCommandInterface(CDeviceCommApp* comm) { commandInterface = comm; }
+    void SetJob(const UpdateJob& newJob) { job = newJob; }
+    void Clear();
+
+    // Read by the progress callback on this thread, to make an overall percentage.
+    uint32_t CurrentIndex() const { return currentIndex.load(); }
+    uint32_t EntryCount() const { return entryCount.load(); }
+
+  protected:
+    int Run() override;
+
+  private:
+    int RunSteps();
+    int EnterUpdateMode();
+    bool WaitForUpdateLink(int pauses);
+    void Ramp();
+    int WriteComponents();
+    int DispatchModeCommand(uint8_t value);
+
+    CDeviceCommApp* commandInterface = nullptr;
+    UpdateJob job;
+    std::atomic<uint32_t> currentIndex{0};
+    std::atomic<uint32_t> entryCount{0};
+};
+
+}  // namespace krm

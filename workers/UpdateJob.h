@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "device/ProgressCallback.h"
+#include "firmware/ComponentKind.h"
+#include "platform/WindowRegistry.h"
+
+namespace krm {
+
+// One component to write.
+struct UpdateEntry {
+    const uint8_t* data = nullptr;  // not owned: the owner keeps it alive during the update
+    uint32_t length = 0;
+    ProgressCallback progress = nullptr;
+    uintptr_t context = 0;
+};
+
+// What the owner hands to the update thread: the components in slot order, and where the result
+// goes.
+struct UpdateJob {
+    std::array<UpdateEntry, kComponentKinds> entries{};
+    uint32_t count = 0;
+    WindowHandle targetWindow = 0;
+    uint32_t resultMessage = 0;
+};
+
+}  // namespace krm

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRM_BUILD_TESTS=OFF \
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRM_BUILD_TESTS=OFF \
     -DKRM_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target krm2468-tool
-exec build/cli/krm2468-tool --emulate update --yes "$@"
+cmake --build build-run -j "$(nproc)" --target krm2468-tool
+exec build-run/cli/krm2468-tool --emulate update --yes "$@"

@@ -13,7 +13,7 @@ namespace krm {
 // any length and any bytes give one of the documented results, and nothing outside the buffer
 // is read or written.
 class CFirmFile {
-public:
+  public:
     static constexpr int32_t kTypeNone = -1;
     static constexpr int32_t kTypeSubFile = 256;
 
@@ -53,9 +53,11 @@ public:
 
     // The 8-byte version field: 4 characters for kinds 0 to 3, 2 for kind 4, the rest zero. Two
     // more zero bytes follow it, so data() is also a terminated C string.
-    std::span<const uint8_t, 8> GetVersion() const { return std::span<const uint8_t, 8>(version_.data(), 8); }
+    std::span<const uint8_t, 8> GetVersion() const {
+        return std::span<const uint8_t, 8>(version_.data(), 8);
+    }
 
-private:
+  private:
     using Version = std::array<uint8_t, 10>;
 
     // Steps 2 to 5 of Part 4.1's Parse: the result, with the recognised kind (or kTypeNone) in

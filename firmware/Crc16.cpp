@@ -11,8 +11,8 @@ constexpr int kSlices = 8;
 using Table = std::array<uint16_t, 256>;
 
 // tables[0][n] is the register after shifting n through the polynomial (entry 1 is 0x1021), the
-// byte-wise table of Part 4.1. tables[k][n] is the same byte followed by k zero bytes, so that eight
-// bytes fold in with eight independent lookups (slicing-by-8), still one lookup per byte.
+// byte-wise table of Part 4.1. tables[k][n] is the same byte followed by k zero bytes, so that
+// eight bytes fold in with eight independent lookups (slicing-by-8), still one lookup per byte.
 constexpr std::array<Table, kSlices> MakeTables() {
     std::array<Table, kSlices> tables{};
     for (unsigned n = 0; n < 256; ++n) {
@@ -43,8 +43,8 @@ uint16_t Crc16Update(uint16_t reg, const uint8_t* data, size_t length) {
     // that follow it within the block.
     while (length >= kSlices) {
         r = kTables[7][data[0] ^ (r >> 8)] ^ kTables[6][data[1] ^ (r & 0xFF)] ^
-            kTables[5][data[2]] ^ kTables[4][data[3]] ^ kTables[3][data[4]] ^
-            kTables[2][data[5]] ^ kTables[1][data[6]] ^ kTables[0][data[7]];
+            kTables[5][data[2]] ^ kTables[4][data[3]] ^ kTables[3][data[4]] ^ kTables[2][data[5]] ^
+            kTables[1][data[6]] ^ kTables[0][data[7]];
         data += kSlices;
         length -= kSlices;
     }

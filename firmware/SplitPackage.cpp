@@ -53,7 +53,8 @@ Component Recognise(const uint8_t* p, size_t remaining) {
 
 }  // namespace
 
-bool SplitPackage(const uint8_t* buffer, size_t length, std::span<ComponentSlot, kComponentKinds> slots) {
+bool SplitPackage(const uint8_t* buffer, size_t length,
+                  std::span<ComponentSlot, kComponentKinds> slots) {
     size_t position = 0;
     size_t remaining = buffer == nullptr ? 0 : length;
     for (int taken = 0; taken < kMaxComponents && remaining > 0; ++taken) {
@@ -88,7 +89,8 @@ bool SplitPackage(const uint8_t* buffer, size_t length, std::span<ComponentSlot,
     return false;
 }
 
-bool SplitPackage(std::span<const uint8_t> package, std::span<ComponentSlot, kComponentKinds> slots) {
+bool SplitPackage(std::span<const uint8_t> package,
+                  std::span<ComponentSlot, kComponentKinds> slots) {
     return SplitPackage(package.data(), package.size(), slots);
 }
 

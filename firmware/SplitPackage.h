@@ -25,7 +25,9 @@ namespace krm {
 //
 // The package buffer is only read: the check of Parse (CFirmFile::Check, Parse without a copy)
 // runs over the slot's own copy, which holds the same bytes and is restored just the same.
-bool SplitPackage(const uint8_t* buffer, size_t length, std::span<ComponentSlot, kComponentKinds> slots);
-bool SplitPackage(std::span<const uint8_t> package, std::span<ComponentSlot, kComponentKinds> slots);
+bool SplitPackage(const uint8_t* buffer, size_t length,
+                  std::span<ComponentSlot, kComponentKinds> slots);
+bool SplitPackage(std::span<const uint8_t> package,
+                  std::span<ComponentSlot, kComponentKinds> slots);
 
 }  // namespace krm

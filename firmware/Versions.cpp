@@ -48,7 +48,8 @@ uint32_t ParseVersionValue(std::wstring_view text) {
         return (Digit(text[0]) << 24) | (Digit(text[2]) << 16) | (Digit(text[3]) << 8);
     }
     const uint32_t last = static_cast<uint32_t>(text[3]);
-    if (IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) && (IsUpper(last) || IsLower(last))) {
+    if (IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
+        (IsUpper(last) || IsLower(last))) {
         return (Digit(text[0]) << 24) | (Digit(text[1]) << 16) | (Digit(text[2]) << 8) | last;
     }
     return 0;

@@ -11,7 +11,7 @@ namespace krm {
 // Resources embedded in the executable, found by type and identifier as on Windows: the
 // firmware package is Find("BIN", 131), a licence text Find(23, 10130).
 class Resources {
-public:
+  public:
     // The bytes of the resource, or an empty span when there is none. The bytes live as long
     // as the program (or the installed table).
     static std::span<const uint8_t> Find(std::string_view type, uint32_t id);

@@ -219,10 +219,9 @@ void ComponentBuilder::BuildTipa(std::vector<uint8_t>& bytes) const {
     if (!marker_) {
         return;
     }
-    const size_t marker =
-        markerOffset_.value_or(bytes.size() >= kDefaultMarkerOffset + recordShift_ + kRecordLength
-                                   ? kDefaultMarkerOffset
-                                   : kShortMarkerOffset);
+    const size_t marker = markerOffset_.value_or(
+        bytes.size() >= kDefaultMarkerOffset + recordShift_ + kRecordLength ? kDefaultMarkerOffset
+                                                                            : kShortMarkerOffset);
     const size_t record = marker + recordShift_;
     const uint8_t markerBytes[4] = {0x01, 'Q', 'V', 'Z'};
     const uint8_t recordStart[4] = {0x00, 0x40, 0x00, 0xC0};
@@ -267,18 +266,18 @@ void ComponentBuilder::Seal(std::vector<uint8_t>& bytes) const {
 std::vector<uint8_t> ComponentBuilder::Build() const {
     std::vector<uint8_t> bytes(size_);
     Fill(bytes, seed_);
-    const bool masked = kind_ == PackageKind::Uamc || kind_ == PackageKind::Fwup ||
-                        kind_ == PackageKind::Fqi;
+    const bool masked =
+        kind_ == PackageKind::Uamc || kind_ == PackageKind::Fwup || kind_ == PackageKind::Fqi;
     switch (kind_) {
-    case PackageKind::Tipa:
-        BuildTipa(bytes);
-        break;
-    case PackageKind::Agpf:
-        BuildAgpf(bytes);
-        break;
-    default:
-        BuildHeader(bytes);
-        break;
+        case PackageKind::Tipa:
+            BuildTipa(bytes);
+            break;
+        case PackageKind::Agpf:
+            BuildAgpf(bytes);
+            break;
+        default:
+            BuildHeader(bytes);
+            break;
     }
     for (const auto& [offset, patch] : patches_) {
         for (size_t i = 0; i < patch.size() && offset + i < bytes.size(); ++i) {

@@ -20,7 +20,7 @@ enum class PackageKind : int { Tipa = 0, Uamc = 1, Fwup = 2, Fqi = 3, Agpf = 4 }
 //
 //   auto bytes = ComponentBuilder(PackageKind::Fwup, 4096).Version("3.12").Build();
 class ComponentBuilder {
-public:
+  public:
     ComponentBuilder(PackageKind kind, uint32_t size);
 
     // Kinds 0 to 3: up to 4 characters (default "3.13"). Kind 4: two decimal digits, stored as
@@ -59,7 +59,7 @@ public:
 
     std::vector<uint8_t> Build() const;
 
-private:
+  private:
     void BuildHeader(std::vector<uint8_t>& bytes) const;
     void BuildTipa(std::vector<uint8_t>& bytes) const;
     void BuildAgpf(std::vector<uint8_t>& bytes) const;

@@ -15,7 +15,7 @@ namespace krm {
 //                      .Add(ComponentBuilder(PackageKind::Fwup, 4096).CorruptCheckWord())
 //                      .Build();
 class PackageBuilder {
-public:
+  public:
     PackageBuilder& Add(const ComponentBuilder& component);
     // Raw bytes: an unrecognised component, trailing bytes, a cut-off header.
     PackageBuilder& Add(std::span<const uint8_t> bytes);
@@ -25,7 +25,7 @@ public:
 
     std::vector<uint8_t> Build() const { return bytes_; }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     std::vector<size_t> offsets_;
 };

@@ -48,14 +48,18 @@ int main(int argc, char** argv) {
         package.Add(component);
     }
     ok = Write(split, "all", package.Build()) && ok;
-    ok = Write(split, "uamc-fwup", krm::PackageBuilder()
-                                       .Add(ComponentBuilder(PackageKind::Uamc, 4096))
-                                       .Add(ComponentBuilder(PackageKind::Fwup, 2048))
-                                       .Build()) && ok;
-    ok = Write(split, "agpf-tipa", krm::PackageBuilder()
-                                       .Add(ComponentBuilder(PackageKind::Agpf, 40))
-                                       .Add(ComponentBuilder(PackageKind::Tipa, 400))
-                                       .Build()) && ok;
+    ok = Write(split, "uamc-fwup",
+               krm::PackageBuilder()
+                   .Add(ComponentBuilder(PackageKind::Uamc, 4096))
+                   .Add(ComponentBuilder(PackageKind::Fwup, 2048))
+                   .Build()) &&
+         ok;
+    ok = Write(split, "agpf-tipa",
+               krm::PackageBuilder()
+                   .Add(ComponentBuilder(PackageKind::Agpf, 40))
+                   .Add(ComponentBuilder(PackageKind::Tipa, 400))
+                   .Build()) &&
+         ok;
     const std::vector<uint8_t> payload = {1, 2, 3, 4, 5, 6, 7, 8};
     ok = Write(subFile, "small", krm::BuildSubFile(payload, 0x01020304)) && ok;
     ok = Write(subFile, "empty", krm::BuildSubFile({})) && ok;

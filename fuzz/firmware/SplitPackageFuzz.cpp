@@ -20,12 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (slot.length == 0 || slot.length > size) {
             std::abort();
         }
-        // Each component starts where the one before ended, so its bytes occur in the package.
-        bool found = false;
-        for (size_t offset = 0; !found && offset + slot.length <= size; ++offset) {
-            found = std::memcmp(data + offset, slot.data.get(), slot.length) == 0;
-        }
-        if (!found || slot.versionText.size() > 4) {
+        // Each slot holds a run of the package's bytes (memmem is linear time).
+        if (memmem(data, size, slot.data.get(), slot.length) == nullptr ||
+            slot.versionText.size() > 4) {
             std::abort();
         }
     }

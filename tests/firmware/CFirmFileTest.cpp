@@ -1,11 +1,10 @@
-#include "firmware/CFirmFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
 #include "resources/ComponentBuilder.h"
 #include "resources/SubFile.h"
@@ -29,7 +28,7 @@ struct ParseCase {
     const char* name;
     ComponentBuilder component;
     int32_t result;
-    int32_t type;      // after the call
+    int32_t type;         // after the call
     std::string version;  // when result is 0
 };
 
@@ -73,9 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Fwup", ComponentBuilder(K::Fwup, 2048).Version("3.12"), kOk, 2, "3.12"},
         ParseCase{"Fqi", ComponentBuilder(K::Fqi, 1000).Version("123a"), kOk, 3, "123a"},
         ParseCase{"Agpf", ComponentBuilder(K::Agpf, 100).Version("12"), kOk, 4, "12"},
-        ParseCase{"AgpfHeaderOnly", ComponentBuilder(K::Agpf, 12).AgpfVersionByte(0x05), kOk, 4, "05"},
-        ParseCase{"AgpfNonDecimalNibbles", ComponentBuilder(K::Agpf, 20).AgpfVersionByte(0xAF), kOk, 4,
-                  ":?"},
+        ParseCase{"AgpfHeaderOnly", ComponentBuilder(K::Agpf, 12).AgpfVersionByte(0x05), kOk, 4,
+                  "05"},
+        ParseCase{"AgpfNonDecimalNibbles", ComponentBuilder(K::Agpf, 20).AgpfVersionByte(0xAF), kOk,
+                  4, ":?"},
         // The last payload word is partial: it reaches into the check flag and check word.
         ParseCase{"PartialWord1", ComponentBuilder(K::Uamc, 545), kOk, 1, "3.13"},
         ParseCase{"PartialWord2", ComponentBuilder(K::Fwup, 546), kOk, 2, "3.13"},
@@ -90,84 +90,102 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"CheckWordOff", ComponentBuilder(K::Uamc, 4096).CorruptCheckWord(), kCrc, 1, ""},
         ParseCase{"MaskOff", ComponentBuilder(K::Fwup, 4096).CorruptMask(), kCrc, 2, ""},
-        ParseCase{"CheckWordOffPartial", ComponentBuilder(K::Fqi, 1003).CorruptCheckWord(), kCrc, 3, ""},
+        ParseCase{"CheckWordOffPartial", ComponentBuilder(K::Fqi, 1003).CorruptCheckWord(), kCrc, 3,
+                  ""},
         ParseCase{"MaskKind3", ComponentBuilder(K::Uamc, 4096).MaskKind(3), kBad, 1, ""},
         ParseCase{"MaskKind0", ComponentBuilder(K::Fqi, 4096).MaskKind(0), kBad, 3, ""},
         // Check flag 0: no checksum, and the mask kind is not even read.
         ParseCase{"Flag0SkipsCheck",
-                  ComponentBuilder(K::Uamc, 4096).CheckFlag(0).Patch(2000, "garbage"), kOk, 1, "3.13"},
-        ParseCase{"Flag0SkipsMaskKind",
-                  ComponentBuilder(K::Fwup, 4096).CheckFlag(0).MaskKind(7), kOk, 2, "3.13"},
-        ParseCase{"AnyFlagChecks", ComponentBuilder(K::Fwup, 4096).CheckFlag(0x8000), kOk, 2, "3.13"},
+                  ComponentBuilder(K::Uamc, 4096).CheckFlag(0).Patch(2000, "garbage"), kOk, 1,
+                  "3.13"},
+        ParseCase{"Flag0SkipsMaskKind", ComponentBuilder(K::Fwup, 4096).CheckFlag(0).MaskKind(7),
+                  kOk, 2, "3.13"},
+        ParseCase{"AnyFlagChecks", ComponentBuilder(K::Fwup, 4096).CheckFlag(0x8000), kOk, 2,
+                  "3.13"},
         ParseCase{"AnyFlagChecksBroken",
-                  ComponentBuilder(K::Fwup, 4096).CheckFlag(0x8000).CorruptCheckWord(), kCrc, 2, ""}),
+                  ComponentBuilder(K::Fwup, 4096).CheckFlag(0x8000).CorruptCheckWord(), kCrc, 2,
+                  ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     SizeLimits, ParseCases,
-    testing::Values(
-        ParseCase{"UamcAtLimitFlag0", ComponentBuilder(K::Uamc, 5'242'880).CheckFlag(0), kOk, 1, "3.13"},
-        ParseCase{"UamcOverLimitFlag0", ComponentBuilder(K::Uamc, 5'242'881).CheckFlag(0), kBad, -1, ""},
-        ParseCase{"UamcAtLimitSealed", ComponentBuilder(K::Uamc, 5'242'880), kOk, 1, "3.13"},
-        ParseCase{"FwupAtLimit", ComponentBuilder(K::Fwup, 524'288), kOk, 2, "3.13"},
-        ParseCase{"FwupOverLimit", ComponentBuilder(K::Fwup, 524'289), kBad, -1, ""},
-        ParseCase{"FqiAtLimit", ComponentBuilder(K::Fqi, 3'145'728), kOk, 3, "3.13"},
-        ParseCase{"FqiOverLimit", ComponentBuilder(K::Fqi, 3'145'729), kBad, -1, ""},
-        ParseCase{"TipaAtLimit", ComponentBuilder(K::Tipa, 524'288), kOk, 0, "3.13"},
-        ParseCase{"TipaOverLimit", ComponentBuilder(K::Tipa, 524'289), kBad, -1, ""},
-        ParseCase{"AgpfAtLimit", ComponentBuilder(K::Agpf, 524'288), kOk, 4, "13"},
-        ParseCase{"AgpfOverLimit", ComponentBuilder(K::Agpf, 524'289), kBad, -1, ""}),
+    testing::Values(ParseCase{"UamcAtLimitFlag0", ComponentBuilder(K::Uamc, 5'242'880).CheckFlag(0),
+                              kOk, 1, "3.13"},
+                    ParseCase{"UamcOverLimitFlag0",
+                              ComponentBuilder(K::Uamc, 5'242'881).CheckFlag(0), kBad, -1, ""},
+                    ParseCase{"UamcAtLimitSealed", ComponentBuilder(K::Uamc, 5'242'880), kOk, 1,
+                              "3.13"},
+                    ParseCase{"FwupAtLimit", ComponentBuilder(K::Fwup, 524'288), kOk, 2, "3.13"},
+                    ParseCase{"FwupOverLimit", ComponentBuilder(K::Fwup, 524'289), kBad, -1, ""},
+                    ParseCase{"FqiAtLimit", ComponentBuilder(K::Fqi, 3'145'728), kOk, 3, "3.13"},
+                    ParseCase{"FqiOverLimit", ComponentBuilder(K::Fqi, 3'145'729), kBad, -1, ""},
+                    ParseCase{"TipaAtLimit", ComponentBuilder(K::Tipa, 524'288), kOk, 0, "3.13"},
+                    ParseCase{"TipaOverLimit", ComponentBuilder(K::Tipa, 524'289), kBad, -1, ""},
+                    ParseCase{"AgpfAtLimit", ComponentBuilder(K::Agpf, 524'288), kOk, 4, "13"},
+                    ParseCase{"AgpfOverLimit", ComponentBuilder(K::Agpf, 524'289), kBad, -1, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Tipa, ParseCases,
     testing::Values(
-        ParseCase{"RecordShift7", ComponentBuilder(K::Tipa, 4096).TipaMarker(300, 7), kOk, 0, "3.13"},
+        ParseCase{"RecordShift7", ComponentBuilder(K::Tipa, 4096).TipaMarker(300, 7), kOk, 0,
+                  "3.13"},
         ParseCase{"RecordShift8", ComponentBuilder(K::Tipa, 4096).TipaMarker(300, 8), kBad, -1, ""},
         ParseCase{"NoMarker", ComponentBuilder(K::Tipa, 4096).NoMarker(), kBad, -1, ""},
         ParseCase{"NoMon1", ComponentBuilder(K::Tipa, 4096).TipaRecordTag("MON2"), kBad, -1, ""},
         ParseCase{"FormatNot2", ComponentBuilder(K::Tipa, 4096).TipaFormatChar('3'), kBad, -1, ""},
         // Without a valid record, a kind 1 to 3 tag at offset 64 decides.
         ParseCase{"NoMon1ButUamcTag",
-                  ComponentBuilder(K::Tipa, 4096).TipaRecordTag("MON2").Patch(64, "UAMC1.00").Patch(
-                      4064, std::string(2, '\0')),
+                  ComponentBuilder(K::Tipa, 4096)
+                      .TipaRecordTag("MON2")
+                      .Patch(64, "UAMC1.00")
+                      .Patch(4064, std::string(2, '\0')),
                   kOk, 1, "1.00"},
         // Only the first marker counts.
         ParseCase{"FirstMarkerOnly",
-                  ComponentBuilder(K::Tipa, 4096).TipaMarker(1000).Patch(500, "\x01QVZ"), kBad, -1, ""},
+                  ComponentBuilder(K::Tipa, 4096).TipaMarker(1000).Patch(500, "\x01QVZ"), kBad, -1,
+                  ""},
         // Marker at the very end, record cut off, or record ending exactly at the end.
         ParseCase{"MarkerAtEnd", ComponentBuilder(K::Tipa, 4096).TipaMarker(4092), kBad, -1, ""},
-        ParseCase{"RecordCutShort", ComponentBuilder(K::Tipa, 4 + 4 + 80).TipaMarker(4), kBad, -1, ""},
-        ParseCase{"RecordToTheEnd", ComponentBuilder(K::Tipa, 4 + 4 + 81).TipaMarker(4), kOk, 0, "3.13"},
-        ParseCase{"RecordStartCutShort",
-                  ComponentBuilder(K::Tipa, 4096).TipaMarker(4090, 4), kBad, -1, ""}),
+        ParseCase{"RecordCutShort", ComponentBuilder(K::Tipa, 4 + 4 + 80).TipaMarker(4), kBad, -1,
+                  ""},
+        ParseCase{"RecordToTheEnd", ComponentBuilder(K::Tipa, 4 + 4 + 81).TipaMarker(4), kOk, 0,
+                  "3.13"},
+        ParseCase{"RecordStartCutShort", ComponentBuilder(K::Tipa, 4096).TipaMarker(4090, 4), kBad,
+                  -1, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Agpf, ParseCases,
-    testing::Values(
-        ParseCase{"Format3", ComponentBuilder(K::Agpf, 100).AgpfFormat(3), kBad, -1, ""},
-        ParseCase{"Format3ButFwupTag",
-                  ComponentBuilder(K::Agpf, 200).AgpfFormat(3).Patch(64, "FWUP2.00").Patch(
-                      168, std::string(2, '\0')),
-                  kOk, 2, "2.00"},
-        ParseCase{"ShorterThanHeader", ComponentBuilder(K::Agpf, 11), kBad, -1, ""}),
+    testing::Values(ParseCase{"Format3", ComponentBuilder(K::Agpf, 100).AgpfFormat(3), kBad, -1,
+                              ""},
+                    ParseCase{"Format3ButFwupTag",
+                              ComponentBuilder(K::Agpf, 200)
+                                  .AgpfFormat(3)
+                                  .Patch(64, "FWUP2.00")
+                                  .Patch(168, std::string(2, '\0')),
+                              kOk, 2, "2.00"},
+                    ParseCase{"ShorterThanHeader", ComponentBuilder(K::Agpf, 11), kBad, -1, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Lengths the spec leaves open: too short for the fields a kind needs.
 INSTANTIATE_TEST_SUITE_P(
     Short, ParseCases,
-    testing::Values(
-        ParseCase{"UamcShorterThanHeader", ComponentBuilder(K::Uamc, 99), kBad, -1, ""},
-        // 100 bytes: the check flag (bytes 68-69) is the version text, non-zero.
-        ParseCase{"UamcHeaderFlagSet", ComponentBuilder(K::Uamc, 100), kBad, 1, ""},
-        ParseCase{"UamcHeaderFlag0",
-                  ComponentBuilder(K::Uamc, 100).Version(std::string("\0\0" "13", 4)), kOk, 1, ""},
-        ParseCase{"FwupFlagSetShort", ComponentBuilder(K::Fwup, 543), kBad, 2, ""},
-        ParseCase{"FwupFlag0Short", ComponentBuilder(K::Fwup, 300).CheckFlag(0), kOk, 2, "3.13"},
-        ParseCase{"TipaTagOnly", ComponentBuilder(K::Tipa, 4), kBad, -1, ""},
-        ParseCase{"TipaCutTag", ComponentBuilder(K::Tipa, 3), kBad, -1, ""},
-        ParseCase{"Nothing", ComponentBuilder(K::Uamc, 0), kBad, -1, ""}),
+    testing::Values(ParseCase{"UamcShorterThanHeader", ComponentBuilder(K::Uamc, 99), kBad, -1, ""},
+                    // 100 bytes: the check flag (bytes 68-69) is the version text, non-zero.
+                    ParseCase{"UamcHeaderFlagSet", ComponentBuilder(K::Uamc, 100), kBad, 1, ""},
+                    ParseCase{"UamcHeaderFlag0",
+                              ComponentBuilder(K::Uamc, 100)
+                                  .Version(std::string("\0\0"
+                                                       "13",
+                                                       4)),
+                              kOk, 1, ""},
+                    ParseCase{"FwupFlagSetShort", ComponentBuilder(K::Fwup, 543), kBad, 2, ""},
+                    ParseCase{"FwupFlag0Short", ComponentBuilder(K::Fwup, 300).CheckFlag(0), kOk, 2,
+                              "3.13"},
+                    ParseCase{"TipaTagOnly", ComponentBuilder(K::Tipa, 4), kBad, -1, ""},
+                    ParseCase{"TipaCutTag", ComponentBuilder(K::Tipa, 3), kBad, -1, ""},
+                    ParseCase{"Nothing", ComponentBuilder(K::Uamc, 0), kBad, -1, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CFirmFile, StartsEmpty) {

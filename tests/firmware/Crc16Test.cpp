@@ -1,11 +1,10 @@
-#include "firmware/Crc16.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "firmware/Crc16.h"
 #include "resources/ComponentBuilder.h"
 
 namespace krm {
@@ -29,8 +28,7 @@ TEST_P(Crc16Vectors, MatchesGenibus) {
 
 INSTANTIATE_TEST_SUITE_P(Crc16, Crc16Vectors,
                          testing::Values(CrcVector{"123456789", 0xD64E}, CrcVector{"", 0x0000},
-                                         CrcVector{"A", 0x46EA},
-                                         CrcVector{"KRM-2468", 0xA9DB}));
+                                         CrcVector{"A", 0x46EA}, CrcVector{"KRM-2468", 0xA9DB}));
 
 TEST(Crc16, NoBytesFromNullIsZero) {
     EXPECT_EQ(Crc16(nullptr, 0), 0x0000);

@@ -1,5 +1,3 @@
-#include "firmware/SplitPackage.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/SplitPackage.h"
 #include "resources/CarriedPackage.h"
 #include "resources/PackageBuilder.h"
 
@@ -79,7 +78,8 @@ TEST(SplitPackage, ThirdComponentUnrecognised) {
     const std::vector<uint8_t> package = builder.Build();
     Slots slots;
     ASSERT_TRUE(SplitPackage(package, slots));
-    ExpectSlots(slots, package, {{}, {}, {}, Expected{0, 3000, L"123a"}, Expected{3000, 500, L"42"}});
+    ExpectSlots(slots, package,
+                {{}, {}, {}, Expected{0, 3000, L"123a"}, Expected{3000, 500, L"42"}});
 }
 
 TEST(SplitPackage, AllFiveKinds) {
@@ -92,9 +92,10 @@ TEST(SplitPackage, AllFiveKinds) {
                                              .Build();
     Slots slots;
     ASSERT_TRUE(SplitPackage(package, slots));
-    ExpectSlots(slots, package,
-                {Expected{10100, 1000, L"5"}, Expected{0, 5000, L"1.01"}, Expected{5000, 3000, L"2.02"},
-                 Expected{8000, 2000, L"3.03"}, Expected{10000, 100, L"4"}});
+    ExpectSlots(
+        slots, package,
+        {Expected{10100, 1000, L"5"}, Expected{0, 5000, L"1.01"}, Expected{5000, 3000, L"2.02"},
+         Expected{8000, 2000, L"3.03"}, Expected{10000, 100, L"4"}});
 }
 
 TEST(SplitPackage, UnrecognisedFirstIsRefused) {
@@ -125,7 +126,11 @@ TEST(SplitPackage, FailingComponentFillsSlotWithoutVersion) {
     slots[1].versionText = L"old";
     ASSERT_TRUE(SplitPackage(package, slots));
     ExpectSlots(slots, package,
-                {{}, Expected{0, 4096, L"old"}, Expected{4096, 4096, L""}, Expected{8192, 4096, L"3.13"}, {}});
+                {{},
+                 Expected{0, 4096, L"old"},
+                 Expected{4096, 4096, L""},
+                 Expected{8192, 4096, L"3.13"},
+                 {}});
 }
 
 TEST(SplitPackage, SameKindAgainReplacesTheSlot) {
@@ -164,10 +169,10 @@ TEST(SplitPackage, TrailingBytesIgnored) {
 // Declared lengths that cannot be honoured end the split; what was taken before stays.
 struct LengthCase {
     const char* name;
-    std::vector<uint8_t> tail;   // behind a valid 2048-byte "FWUP" at offset 0
-    bool slotTaken;              // the tail's component was taken into its slot
+    std::vector<uint8_t> tail;  // behind a valid 2048-byte "FWUP" at offset 0
+    bool slotTaken;             // the tail's component was taken into its slot
     int kind;
-    std::wstring version;        // of the taken component
+    std::wstring version;  // of the taken component
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) {
@@ -202,23 +207,34 @@ TEST_P(LengthCases, NeverReadsPastTheEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Lengths, LengthCases,
     testing::Values(
-        LengthCase{"UamcZero", ComponentBuilder(K::Uamc, 1000).LengthField(0).Build(), false, 1, L""},
-        LengthCase{"UamcPastEnd", ComponentBuilder(K::Uamc, 1000).LengthField(1001).Build(), false, 1, L""},
-        LengthCase{"UamcHuge", ComponentBuilder(K::Uamc, 1000).LengthField(0xFFFFFFFF).Build(), false, 1, L""},
-        LengthCase{"UamcBelowHeader", ComponentBuilder(K::Uamc, 1000).LengthField(99).Build(), false, 1, L""},
-        LengthCase{"UamcHeaderCut", Cut(ComponentBuilder(K::Uamc, 1000).Build(), 99), false, 1, L""},
+        LengthCase{"UamcZero", ComponentBuilder(K::Uamc, 1000).LengthField(0).Build(), false, 1,
+                   L""},
+        LengthCase{"UamcPastEnd", ComponentBuilder(K::Uamc, 1000).LengthField(1001).Build(), false,
+                   1, L""},
+        LengthCase{"UamcHuge", ComponentBuilder(K::Uamc, 1000).LengthField(0xFFFFFFFF).Build(),
+                   false, 1, L""},
+        LengthCase{"UamcBelowHeader", ComponentBuilder(K::Uamc, 1000).LengthField(99).Build(),
+                   false, 1, L""},
+        LengthCase{"UamcHeaderCut", Cut(ComponentBuilder(K::Uamc, 1000).Build(), 99), false, 1,
+                   L""},
         LengthCase{"UamcTagCut", Cut(ComponentBuilder(K::Uamc, 1000).Build(), 67), false, 1, L""},
-        LengthCase{"AgpfPastEnd", ComponentBuilder(K::Agpf, 100).LengthField(89).Build(), false, 4, L""},
-        LengthCase{"AgpfHuge", ComponentBuilder(K::Agpf, 100).LengthField(0xFFFFFFFF).Build(), false, 4, L""},
+        LengthCase{"AgpfPastEnd", ComponentBuilder(K::Agpf, 100).LengthField(89).Build(), false, 4,
+                   L""},
+        LengthCase{"AgpfHuge", ComponentBuilder(K::Agpf, 100).LengthField(0xFFFFFFFF).Build(),
+                   false, 4, L""},
         LengthCase{"AgpfHeaderCut", Cut(ComponentBuilder(K::Agpf, 100).Build(), 11), false, 4, L""},
-        LengthCase{"AgpfExact", ComponentBuilder(K::Agpf, 100).Version("33").Build(), true, 4, L"33"},
-        LengthCase{"AgpfHeaderOnly", ComponentBuilder(K::Agpf, 12).Version("07").Build(), true, 4, L"7"},
+        LengthCase{"AgpfExact", ComponentBuilder(K::Agpf, 100).Version("33").Build(), true, 4,
+                   L"33"},
+        LengthCase{"AgpfHeaderOnly", ComponentBuilder(K::Agpf, 12).Version("07").Build(), true, 4,
+                   L"7"},
         // Sound length, too short for the check: taken, but Parse refuses it.
         LengthCase{"UamcShorterThanCheck", ComponentBuilder(K::Uamc, 200).Build(), true, 1, L""},
         LengthCase{"UamcHeaderOnly", ComponentBuilder(K::Uamc, 100).Build(), true, 1, L""},
-        LengthCase{"FqiExactEnd", ComponentBuilder(K::Fqi, 1000).Version("0.50").Build(), true, 3, L"0.50"},
+        LengthCase{"FqiExactEnd", ComponentBuilder(K::Fqi, 1000).Version("0.50").Build(), true, 3,
+                   L"0.50"},
         // A "TIPA" whose version record runs past the end: taken, no version.
-        LengthCase{"TipaRecordPastEnd", ComponentBuilder(K::Tipa, 200).TipaMarker(150).Build(), true, 0, L""},
+        LengthCase{"TipaRecordPastEnd", ComponentBuilder(K::Tipa, 200).TipaMarker(150).Build(),
+                   true, 0, L""},
         LengthCase{"TipaTagOnly", ComponentBuilder(K::Tipa, 4).Build(), true, 0, L""}),
     [](const auto& p) { return std::string(p.param.name); });
 

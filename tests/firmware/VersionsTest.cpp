@@ -1,8 +1,8 @@
-#include "firmware/Versions.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "firmware/Versions.h"
 
 namespace krm {
 namespace {
@@ -24,13 +24,21 @@ INSTANTIATE_TEST_SUITE_P(
     Versions, DisplayCases,
     testing::Values(DisplayCase{"3.13", L"3.13"}, DisplayCase{"0001", L"1"},
                     DisplayCase{"05", L"5"}, DisplayCase{"00", L"0"}, DisplayCase{"0.12", L"0.12"},
-                    DisplayCase{"0000", L"0"}, DisplayCase{"00a1", L"0a1"},
-                    DisplayCase{"0", L"0"}, DisplayCase{"", L""},
-                    DisplayCase{std::string("3.13\0\0\0\0", 8), L"3.13"},
+                    DisplayCase{"0000", L"0"}, DisplayCase{"00a1", L"0a1"}, DisplayCase{"0", L"0"},
+                    DisplayCase{"", L""}, DisplayCase{std::string("3.13\0\0\0\0", 8), L"3.13"},
                     DisplayCase{"3.131xyz", L"3.13"},  // cut after 4 characters
-                    DisplayCase{std::string("1\0" "23", 4), L"1"},  // cut at a zero byte
-                    DisplayCase{std::string("0\0" "23", 4), L"0"},
-                    DisplayCase{"\xE9" "123", L"\u00E9" L"123"}));
+                    DisplayCase{std::string("1\0"
+                                            "23",
+                                            4),
+                                L"1"},  // cut at a zero byte
+                    DisplayCase{std::string("0\0"
+                                            "23",
+                                            4),
+                                L"0"},
+                    DisplayCase{"\xE9"
+                                "123",
+                                L"\u00E9"
+                                L"123"}));
 
 struct ValueCase {
     std::wstring text;
@@ -70,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UpdateCase{L"3.12", L"3.13", true}, UpdateCase{L"3.13", L"3.13", false},
                     UpdateCase{L"3.14", L"3.13", false}, UpdateCase{L"123a", L"123b", true},
                     UpdateCase{L"123a", L"123a", false}, UpdateCase{L"3.13", L"123a", true},
-                    UpdateCase{L"123b", L"123a", true},   // letters: any difference
-                    UpdateCase{L"123A", L"123a", true},   // upper against lower case
+                    UpdateCase{L"123b", L"123a", true},  // letters: any difference
+                    UpdateCase{L"123A", L"123a", true},  // upper against lower case
                     UpdateCase{L"124A", L"123A", true}, UpdateCase{L"123A", L"123A", false},
-                    UpdateCase{L"---", L"3.13", true},    // device text unreadable
+                    UpdateCase{L"---", L"3.13", true},  // device text unreadable
                     UpdateCase{L"", L"3.13", true}, UpdateCase{L"", L"", false},
                     UpdateCase{L"3.13", L"", false}, UpdateCase{L"2.99", L"3.00", true}));
 

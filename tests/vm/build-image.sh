@@ -161,6 +161,7 @@ trap 'rm -f "$manifest"' EXIT
 add() { printf '%s\t%s\n' "$1" "$2" >>"$manifest"; }
 
 add /init "$here/init.sh"
+add /krm/lib.sh "$here/lib.sh"
 add /bin/busybox "$busybox_path"
 while IFS= read -r module; do
     add "/lib/modules/$module" "$kdir/modules/$module"
@@ -195,6 +196,9 @@ if [[ ! -f $image ]]; then
         mkdir -p "$staging$(dirname "$target")"
         cp "$source" "$staging$target"
     done <"$manifest"
+    # mktemp made the root 0700; the access scenario runs programs as another user.
+    chmod 755 "$staging"
+    find "$staging" -type d -exec chmod 755 {} +
     chmod 755 "$staging/init" "$staging/bin/busybox" "$staging"/krm/bin/* "$staging"/krm/scenarios/*
     mkdir -p "$staging"/{dev,proc,sys,tmp,run}
     # Earlier images of this cache are stale now.

@@ -50,6 +50,13 @@ for name in $scenarios; do
     timeout "$limit" sh "$script" 2>&1
     status=$?
     took=$(awk -v a="$start" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { printf "%.1f", b - a }')
+    # What a failed scenario left running would disturb the next one.
+    kill -9 -1 2>/dev/null
+    waited=0
+    while [ -n "$(ls /sys/class/hidraw 2>/dev/null)" ] && [ $waited -lt 30 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
     if [ "$status" -eq 0 ]; then
         echo "KRM-RESULT $name PASS ${took}s"
     elif [ "$status" -eq 143 ] || [ "$status" -eq 124 ]; then

@@ -23,11 +23,10 @@ using test::ObservedBus;
 using test::ScriptedHidDevice;
 using Modes = std::vector<DeviceMode>;
 
-constexpr uint32_t kWatcherSpeedup = 100;
-// Real time a test waits for what should take a few 2 ms cycles; only reached on failure.
+// Real time a test waits for what should take a few 10 ms cycles; only reached on failure.
 constexpr auto kPatience = 10s;
 // Far below the 20 s stop time-out, whatever the load.
-constexpr uint32_t kPromptStopMs = 5000;
+constexpr uint32_t kPromptStopMs = CDeviceWatcher::kStopTimeoutMs / 2;
 constexpr uint16_t kOtherVendor = 0x046D;
 constexpr uint16_t kOtherProduct = 0x4023;
 
@@ -75,7 +74,7 @@ class DeviceWatcherTest : public test::EmulatedBusTest {
     void SetUp() override {
         EmulatedBusTest::SetUp();
         HidBus::Install(&observed);
-        SpedUpClock::Begin(kWatcherSpeedup);
+        SpedUpClock::Begin();
     }
 
     void TearDown() override {

@@ -10,7 +10,7 @@ namespace krm {
 
 // Runs the clock fast, with the tick counter just below its wrap.
 struct SpedUpClock {
-    static constexpr uint32_t kSpeedup = 50;
+    static constexpr uint32_t kSpeedup = 20;
     static constexpr uint32_t kStartTick = UINT32_MAX - 5000;
 
     static void Begin(uint32_t speedup = kSpeedup) {

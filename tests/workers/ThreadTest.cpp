@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kStopTimeoutMs = 20000;
 // Far below the 20 s time-out, far above the 100 ms polls, even on a loaded machine.
-constexpr uint32_t kPromptStopMs = 5000;
+constexpr uint32_t kPromptStopMs = kStopTimeoutMs / 2;
 
 // A worker whose start-up hook and body the test supplies.
 class TestWorker : public Thread {

@@ -106,43 +106,56 @@ fetch_kernel() {
         (cd "$work/deb" && apt-get download "linux-image-$version" >&2) ||
             die "apt-get download linux-image-$version failed"
     fi
-    log "unpacking"
-    dpkg-deb -x "$work"/deb/linux-image-*.deb "$work/root"
-    local vmlinuz moddir
+    # The HID drivers first: that spares writing 400 MB of other modules, unless a dependency
+    # lives elsewhere.
+    log "unpacking the kernel and the HID drivers"
+    dpkg-deb --fsys-tarfile "$work"/deb/linux-image-*.deb |
+        tar -x -C "$work/root" --wildcards "*/vmlinuz-$version" "*/modules/$version/kernel/drivers/hid/*"
+    local vmlinuz
     vmlinuz=$(find "$work/root" -name "vmlinuz-$version" -type f | head -n 1)
-    moddir=$(find "$work/root" -type d -path "*/modules/$version" | head -n 1)
-    [[ -n $vmlinuz && -n $moddir ]] || die "the package holds no vmlinuz or modules for $version"
+    [[ -n $vmlinuz ]] || die "the package holds no vmlinuz-$version"
     cp "$vmlinuz" "$work/vmlinuz"
 
-    # Index of every module file by name, then the wanted ones with their dependencies,
-    # each after what it needs.
-    declare -A path_of=()
-    local file name
-    while IFS= read -r file; do
-        name=${file##*/}
-        name=${name%%.ko*}
-        path_of[$(module_key "$name")]=$file
-    done < <(find "$moddir" -name '*.ko*' -type f)
-
-    declare -A placed=()
+    declare -A path_of=() placed=()
     local order=()
+    index_modules() {
+        path_of=()
+        local file name
+        while IFS= read -r file; do
+            name=${file##*/}
+            name=${name%%.ko*}
+            path_of[$(module_key "$name")]=$file
+        done < <(find "$work/root" -path "*/modules/$version/*" -name '*.ko*' -type f)
+    }
+    # Each module after what it needs; false when one is not unpacked.
     place() {
         local key
         key=$(module_key "$1")
         [[ -n ${placed[$key]:-} ]] && return 0
-        [[ -n ${path_of[$key]:-} ]] || die "module $1 is not in linux-image-$version (built in?)"
+        [[ -n ${path_of[$key]:-} ]] || return 1
         placed[$key]=1
         decompress_module "${path_of[$key]}" "$work/modules/$key.ko"
         local dep
         for dep in $(modinfo -F depends "$work/modules/$key.ko" | tr ',' ' '); do
-            place "$dep"
+            place "$dep" || return 1
         done
         order+=("$key.ko")
     }
-    local wanted
-    for wanted in "${modules_wanted[@]}"; do
-        place "$wanted"
-    done
+    place_all() {
+        placed=()
+        order=()
+        local wanted
+        for wanted in "${modules_wanted[@]}"; do
+            place "$wanted" || return 1
+        done
+    }
+    index_modules
+    if ! place_all; then
+        log "a dependency lies outside drivers/hid: unpacking every module"
+        dpkg-deb -x "$work"/deb/linux-image-*.deb "$work/root"
+        index_modules
+        place_all || die "linux-image-$version lacks one of ${modules_wanted[*]} or a dependency (built in?)"
+    fi
     printf '%s\n' "${order[@]}" >"$work/modules/load.list"
     rm -rf "$work/deb" "$work/root"
     echo "$version" >"$work/complete"

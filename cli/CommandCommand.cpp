@@ -5,6 +5,9 @@
 #include "cli/HexText.h"
 #include "cli/Subcommands.h"
 #include "device/CDeviceCommApp.h"
+#include "device/CallerBufferCommands.h"
+#include "device/CommandTable.h"
+#include "device/PassThroughCommand.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CLinkOwner.h"
 
@@ -21,6 +24,30 @@ std::optional<int> ParseNumber(const std::string& text) {
         return std::nullopt;
     }
     return value;
+}
+
+constexpr size_t kDataLengthAt = 4;  // commands 138 and 161: length of the data they read
+
+// Bytes the command moves through the caller's buffer: a smaller one would be overrun.
+size_t BufferBytesUsed(int code, const std::vector<uint8_t>& given) {
+    CommandBlock block;
+    std::copy(given.begin(), given.end(), block.bytes.begin());
+    switch (code) {
+        case 120:
+        case 121:
+        case 124:
+        case 125:
+            return block.U16(kAddressedCountAt);
+        case 138:
+        case 161:
+            return block.U32(kDataLengthAt);
+        case 166:
+            return block.U32(kPassThroughSizeAt);
+        default: {
+            const CommandRow* row = CommandTable::Find(code);
+            return row != nullptr ? row->toBuffer.count : 0;
+        }
+    }
 }
 
 struct CommandRequest {
@@ -63,6 +90,12 @@ std::optional<std::string> ReadRequest(ArgList& args, CommandRequest* request) {
             return "--buffer-size wants a number of bytes up to 1048576";
         }
         request->buffer.assign(static_cast<size_t>(*size), 0);
+    }
+    // Without a buffer the command itself refuses; a short one it would overrun.
+    const size_t used = BufferBytesUsed(request->code, request->block);
+    if ((buffer || bufferSize) && request->buffer.size() < used) {
+        return "command " + std::to_string(request->code) + " moves " + std::to_string(used) +
+               " bytes through the buffer; give at least that many";
     }
     return std::nullopt;
 }

@@ -136,7 +136,13 @@ int RunUpdate(ToolContext& context) {
         return Finish(context, kStatusOk);
     }
     ProgressBar bar(context.out, context.terminal && !context.options.json);
-    if (!session.StartUpdate(JobOf(slots), [&bar](int percent) { bar.Show(percent); })) {
+    // With --json standard output carries the status document alone.
+    const bool showProgress = !context.options.json;
+    if (!session.StartUpdate(JobOf(slots), [&bar, showProgress](int percent) {
+            if (showProgress) {
+                bar.Show(percent);
+            }
+        })) {
         context.err << "krm2468-tool: " << kFailed << "\n";
         return Finish(context, kStatusNoLink);
     }

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/Tool.h"
+#include "platform/Clock.h"
+#include "tests/cli/ToolCall.h"
+
+namespace krm::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A block whose U16 at 8 (addressed count) and U32 at 4 (data or message length) are `count`.
+std::string BlockCounting(uint32_t count) {
+    std::string hex = "0000000000000000000000";
+    char field[9];
+    std::snprintf(field, sizeof field, "%02x%02x%02x%02x", count & 0xFF, (count >> 8) & 0xFF,
+                  (count >> 16) & 0xFF, count >> 24);
+    hex.replace(8, 8, field);
+    hex.replace(16, 4, std::string(field, 4));
+    return hex;
+}
+
+struct ListCase {
+    const char* name;
+    const char* emulate;
+    int product;
+    int mode;
+};
+
+class ListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListTest, ShowsTheEmulatedDeviceWithItsProductAndMode) {
+    const ListCase& c = GetParam();
+    const ToolCall call = ToolCall::Run({c.emulate, "--json", "list"});
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    const nlohmann::json json = call.LastJson();
+    ASSERT_TRUE(json.contains("devices")) << call.out;
+    ASSERT_EQ(json["devices"].size(), 1u);
+    const nlohmann::json& device = json["devices"][0];
+    EXPECT_EQ(device.size(), 4u);
+    EXPECT_TRUE(device["path"].is_string() && !device["path"].get<std::string>().empty());
+    EXPECT_EQ(device["product"], c.product);
+    EXPECT_EQ(device["mode"], c.mode);
+    EXPECT_EQ(device["accessible"], true);
+
+    char product[16];
+    std::snprintf(product, sizeof product, "0x%04X", c.product);
+    const ToolCall text = ToolCall::Run({c.emulate, "list"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find(product), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(" + std::to_string(c.mode) + ")"), std::string::npos) << text.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ListTest,
+                         ::testing::Values(ListCase{"Normal", "--emulate", 0x4021, 1},
+                                           ListCase{"NormalSecondProduct",
+                                                    "--emulate=product=0x4026", 0x4026, 1},
+                                           ListCase{"Update", "--emulate=mode=update", 0x4022, 2}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct VersionsCase {
+    const char* name;
+    const char* emulate;
+    int mode;
+    Strings versions;
+};
+
+class VersionsTest : public ::testing::TestWithParam<VersionsCase> {};
+
+TEST_P(VersionsTest, ReadsTheFiveComponentVersions) {
+    const VersionsCase& c = GetParam();
+    const ToolCall call = ToolCall::Run({c.emulate, "--json", "versions"});
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    const nlohmann::json json = call.LastJson();
+    ASSERT_TRUE(json.is_object()) << call.out;
+    EXPECT_EQ(json.size(), 2u);
+    EXPECT_EQ(json["mode"], c.mode);
+    EXPECT_EQ(json["versions"].get<Strings>(), c.versions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, VersionsTest,
+    ::testing::Values(
+        VersionsCase{"Default", "--emulate", 1, {"3.12", "3.12", "3.12", "3.12", "12"}},
+        VersionsCase{"EachOwn",
+                     "--emulate=tipa=1.0,uamc=3.10,fwup=3.11,fqi=2.5,agpf=14",
+                     1,
+                     {"1.0", "3.10", "3.11", "2.5", "14"}},
+        VersionsCase{
+            "LoaderTellsNothing", "--emulate=mode=update", 2, {"---", "---", "---", "---", "---"}},
+        VersionsCase{"LoaderTells",
+                     "--emulate=mode=update,versions-in-update=1",
+                     2,
+                     {"3.12", "3.12", "3.12", "3.12", "12"}},
+        VersionsCase{
+            "ReadsFail", "--emulate=versions-fail=1", 1, {"---", "---", "---", "---", "---"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(VersionsText, NamesEachComponentWithItsVersion) {
+    const ToolCall call = ToolCall::Run({"--emulate", "versions"});
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.out.find("normal mode (1)"), std::string::npos) << call.out;
+    EXPECT_NE(call.out.find("UAMC  3.12"), std::string::npos) << call.out;
+    EXPECT_NE(call.out.find("FWUP  3.12"), std::string::npos) << call.out;
+}
+
+struct DescriptorCase {
+    const char* name;
+    const char* hex;
+    int input;
+    int output;
+    int feature;
+    int outputReportId;
+};
+
+class DescriptorTest : public ::testing::TestWithParam<DescriptorCase> {};
+
+// Lengths count the report-identifier byte, numbered reports or not.
+TEST_P(DescriptorTest, ReportsLengthsAndTheFirstOutputIdentifier) {
+    const DescriptorCase& c = GetParam();
+    const ToolCall call = ToolCall::Run({"--json", "descriptor", "--hex", c.hex});
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    const nlohmann::json json = call.LastJson();
+    ASSERT_TRUE(json.is_object()) << call.out;
+    EXPECT_EQ(json.size(), 4u);
+    EXPECT_EQ(json["input"], c.input);
+    EXPECT_EQ(json["output"], c.output);
+    EXPECT_EQ(json["feature"], c.feature);
+    EXPECT_EQ(json["output_report_id"], c.outputReportId);
+
+    const ToolCall text = ToolCall::Run({"descriptor", "--hex", c.hex});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("input report:     " + std::to_string(c.input) + " bytes"),
+              std::string::npos)
+        << text.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, DescriptorTest,
+    ::testing::Values(
+        // Vendor page, 64 input and 64 output bytes, no report identifiers.
+        DescriptorCase{"Vendor64",
+                       "06 00 FF 09 01 A1 01 15 00 26 FF 00 75 08 95 40 09 01 81 02 "
+                       "95 40 09 01 91 02 C0",
+                       65, 65, 0, 0},
+        // The boot keyboard of the HID class definition, appendix B.1: 8 input bytes, one
+        // output byte of LEDs and padding.
+        DescriptorCase{"BootKeyboard",
+                       "05 01 09 06 A1 01 05 07 19 E0 29 E7 15 00 25 01 75 01 95 08 81 02 "
+                       "95 01 75 08 81 01 95 05 75 01 05 08 19 01 29 05 91 02 95 01 75 03 "
+                       "91 01 95 06 75 08 15 00 25 65 05 07 19 00 29 65 81 00 C0",
+                       9, 2, 0, 0},
+        // Numbered reports: input 1 of 16 bytes, output 2 of 32, feature 3 of 4.
+        DescriptorCase{"Numbered",
+                       "06 00 FF 09 01 A1 01 15 00 26 FF 00 75 08 85 01 95 10 09 01 81 02 "
+                       "85 02 95 20 09 01 91 02 85 03 95 04 09 01 B1 02 C0",
+                       17, 33, 5, 2}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(DescriptorMalformed, FailsWithExitCodeOne) {
+    const ToolCall call = ToolCall::Run({"descriptor", "--hex", "A1 01 75"});
+    EXPECT_EQ(call.exitCode, 1);
+    EXPECT_NE(call.err.find("malformed"), std::string::npos) << call.err;
+    EXPECT_TRUE(call.out.empty());
+}
+
+struct CrcCase {
+    const char* name;
+    std::string text;
+    const char* printed;
+    int value;
+};
+
+class Crc16Test : public ::testing::TestWithParam<CrcCase> {};
+
+// Check values of CRC-16/GENIBUS (poly 0x1021, init and xor-out 0xFFFF, not reflected).
+TEST_P(Crc16Test, OfTextAndOfTheSameBytesInAFile) {
+    const CrcCase& c = GetParam();
+    const ToolCall text = ToolCall::Run({"crc16", "--text", c.text});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, std::string(c.printed) + "\n");
+
+    const ToolCall json = ToolCall::Run({"--json", "crc16", "--text", c.text});
+    EXPECT_EQ(json.LastJson(), nlohmann::json({{"crc16", c.value}, {"length", c.text.size()}}));
+
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("krm-cli-crc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         c.name);
+    std::ofstream(file, std::ios::binary) << c.text;
+    const ToolCall fromFile = ToolCall::Run({"crc16", file.string()});
+    std::filesystem::remove(file);
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_EQ(fromFile.out, text.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Crc16Test,
+                         ::testing::Values(CrcCase{"Check", "123456789", "0xD64E", 0xD64E},
+                                           CrcCase{"Empty", "", "0x0000", 0x0000}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct UsageCase {
+    const char* name;
+    Strings args;
+    const char* says;
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, ExitsWithTwoAndSaysWhy) {
+    const UsageCase& c = GetParam();
+    const ToolCall call = ToolCall::Run(c.args);
+    EXPECT_EQ(call.exitCode, 2);
+    EXPECT_EQ(call.err.rfind("krm2468-tool: ", 0), 0u) << call.err;
+    EXPECT_NE(call.err.find(c.says), std::string::npos) << call.err;
+    EXPECT_NE(call.err.find("--help"), std::string::npos) << call.err;
+    EXPECT_TRUE(call.out.empty()) << call.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, UsageTest,
+    ::testing::Values(
+        UsageCase{"NoSubcommand", {}, "no subcommand"},
+        UsageCase{"UnknownSubcommand", {"flash"}, "unknown subcommand 'flash'"},
+        UsageCase{"CommandWithoutCode", {"command"}, "CODE from 0 to 166"},
+        UsageCase{"CodeTooHigh", {"command", "167"}, "CODE from 0 to 166"},
+        UsageCase{"CodeNotANumber", {"command", "1x"}, "CODE from 0 to 166"},
+        UsageCase{"BlockNotHex", {"command", "0", "--block", "zz"}, "--block"},
+        UsageCase{"BlockTooLong", {"command", "0", "--block", std::string(378, 'a')}, "--block"},
+        UsageCase{"BlockWithoutValue", {"command", "0", "--block"}, "--block needs a value"},
+        UsageCase{"TwoBuffers",
+                  {"command", "106", "--buffer", "00", "--buffer-size", "1024"},
+                  "either --buffer or --buffer-size"},
+        UsageCase{
+            "BufferTooLarge", {"command", "106", "--buffer-size", "1048577"}, "--buffer-size"},
+        UsageCase{"ShortReadBuffer",
+                  {"--emulate", "command", "106", "--buffer-size", "1023"},
+                  "1024 bytes"},
+        UsageCase{"ShortAddressedData",
+                  {"--emulate", "command", "120", "--block", BlockCounting(50), "--buffer", "00"},
+                  "50 bytes"},
+        UsageCase{
+            "ShortAddressedBuffer",
+            {"--emulate", "command", "125", "--block", BlockCounting(50), "--buffer-size", "49"},
+            "50 bytes"},
+        UsageCase{"ShortComponent",
+                  {"--emulate", "command", "138", "--block", BlockCounting(4096), "--buffer", "00"},
+                  "4096 bytes"},
+        UsageCase{"ShortPassThroughMessage",
+                  {"--emulate", "command", "166", "--block", BlockCounting(16), "--buffer",
+                   "0200000000000000"},
+                  "16 bytes"},
+        UsageCase{"LeftoverArgument", {"versions", "extra"}, "unexpected argument 'extra'"},
+        UsageCase{"FlagOfAnother", {"list", "--yes"}, "unexpected argument '--yes'"},
+        UsageCase{"PackageWithoutFile", {"update", "--package"}, "--package needs a value"},
+        UsageCase{"CrcOfNothing", {"crc16"}, "crc16 takes one FILE or --text TEXT"},
+        UsageCase{"CrcTextWithoutValue", {"crc16", "--text"}, "--text needs a value"},
+        UsageCase{"DescriptorOfNothing", {"descriptor"}, "one FILE or --hex HEX"},
+        UsageCase{"DescriptorNotHex", {"descriptor", "--hex", "0g"}, "--hex wants hex pairs"},
+        UsageCase{"EmulateWithoutKeyValue", {"--emulate=bogus", "versions"}, "--emulate"},
+        UsageCase{"EmulateBadMode", {"--emulate=mode=sideways", "list"}, "--emulate"},
+        UsageCase{"EmulateBadRule", {"--emulate=nak=zz", "command", "0"}, "--emulate"},
+        UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Help, PrintsTheUsageAndSucceeds) {
+    const ToolCall call = ToolCall::Run({"list", "--help"});
+    EXPECT_EQ(call.exitCode, 0);
+    EXPECT_EQ(call.out, Tool::HelpText());
+    EXPECT_NE(call.out.find("Exit codes: 0 success, 1 the operation failed, 2 usage error."),
+              std::string::npos);
+}
+
+// The ramp, the polls and the restart run on the platform clock, here sped up.
+class UpdateTest : public ::testing::Test {
+  protected:
+    static constexpr uint32_t kSpeedup = 10;
+
+    void SetUp() override { Clock::SetSpeedup(kSpeedup); }
+    void TearDown() override { Clock::SetSpeedup(1); }
+
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+// An out-of-date device is updated without a question: the carried 3.13 replaces 3.12.
+TEST_F(UpdateTest, BringsAnOutOfDateDeviceToTheCarriedVersions) {
+    const ToolCall call = ToolCall::Run({"--emulate", "update"});
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    const size_t before = call.out.find("Device versions:");
+    const size_t done = call.out.find("Firmware has been updated.");
+    const size_t after = call.out.find("Device versions now:");
+    ASSERT_NE(before, std::string::npos) << call.out;
+    ASSERT_NE(done, std::string::npos) << call.out;
+    ASSERT_NE(after, std::string::npos) << call.out;
+    ASSERT_LT(before, done);
+    ASSERT_LT(done, after);
+    const std::string old = call.out.substr(before, done - before);
+    const std::string now = call.out.substr(after);
+    EXPECT_NE(old.find("UAMC  3.12"), std::string::npos) << old;
+    EXPECT_NE(old.find("FWUP  3.12"), std::string::npos) << old;
+    EXPECT_NE(now.find("UAMC  3.13"), std::string::npos) << now;
+    EXPECT_NE(now.find("FWUP  3.13"), std::string::npos) << now;
+    // The package carries no TIPA: the device keeps its own.
+    EXPECT_NE(now.find("TIPA  3.12"), std::string::npos) << now;
+}
+
+struct UpdateCase {
+    const char* name;
+    const char* emulate;
+    int status;
+};
+
+class UpdateJsonTest : public UpdateTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+// With --json the one line on standard output is the sequence's status.
+TEST_P(UpdateJsonTest, PrintsOnlyTheStatusAndExitsByIt) {
+    const UpdateCase& c = GetParam();
+    const ToolCall call = ToolCall::Run({c.emulate, "--json", "update", "--yes"});
+    EXPECT_EQ(call.exitCode, c.status == 0 ? 0 : 1) << call.err;
+    EXPECT_EQ(call.out, "{\"status\":" + std::to_string(c.status) + "}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UpdateJsonTest,
+    ::testing::Values(UpdateCase{"Written", "--emulate", 0},
+                      // Every attempt to enter update mode refused: the device's -13.
+                      UpdateCase{"UpdateModeRefused", "--emulate=nak=0x0001@1*4", -13},
+                      // The last block's result byte is not 0: -15.
+                      UpdateCase{"LastBlockFails", "--emulate=last-block-result=1", -15}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Nothing out of date, nobody to ask and no --yes: the tool reads the versions and stops.
+TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
+    const ToolCall call = ToolCall::Run({"--emulate=version=3.13", "--trace", "update"});
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.out.find("UAMC  3.13"), std::string::npos) << call.out;
+    EXPECT_NE(call.out.find("FWUP  3.13"), std::string::npos) << call.out;
+    EXPECT_EQ(call.out.find("Firmware has been updated."), std::string::npos) << call.out;
+    EXPECT_NE(call.err.find("no update needed"), std::string::npos) << call.err;
+    const std::vector<TracedMessage> requests = call.Trace().Requests();
+    EXPECT_EQ(requests.size(), 5u) << "one version read per component";
+    for (const TracedMessage& request : requests) {
+        EXPECT_EQ(request.Kind(), 2) << "a read";
+        EXPECT_EQ(request.Opcode(), 0x0006) << "of a version";
+    }
+}
+
+}  // namespace
+}  // namespace krm::test

@@ -81,10 +81,13 @@ int CDeviceChannel::Send(const uint8_t* request, size_t total, int timeoutMs) {
             return kStatusTimeout;
         }
     }
-    if (!AwaitCompletion(timeoutMs)) {
+    bool answered = false;
+    if (!AwaitCompletion(timeoutMs, &answered)) {
         return kStatusTimeout;
     }
-    if (stopped.load() != 0) {
+    // An answer that arrived before the link stopped still counts: a device answers a restart
+    // request and leaves the bus at once, often before this thread has woken up.
+    if (!answered) {
         return kStatusLinkStopped;
     }
     lastStatus = responseBuffer[4];
@@ -92,13 +95,17 @@ int CDeviceChannel::Send(const uint8_t* request, size_t total, int timeoutMs) {
     return IsAccepted(responseBuffer[4]) ? kStatusOk : kStatusDeviceRefused;
 }
 
-bool CDeviceChannel::AwaitCompletion(int timeoutMs) {
+bool CDeviceChannel::AwaitCompletion(int timeoutMs, bool* answered) {
     if (!completionEvent.Wait(timeoutMs)) {
         return false;
     }
     std::lock_guard<std::mutex> guard(handoverMutex);
-    if (pendingCount > 0) {
+    const bool taken = pendingCount > 0;
+    if (taken) {
         TakeOldestPending();
+    }
+    if (answered != nullptr) {
+        *answered = taken;
     }
     // Under the lock, so no message or stop can slip in between the check and the reset.
     if (pendingCount == 0 && stopped.load() == 0) {

@@ -45,8 +45,8 @@ class CDeviceChannel {
     // ResponseBuffer(); false when none came within `timeoutMs`. Messages that arrive while the
     // sender is busy queue up in arrival order, so an acknowledgement and the completion notice
     // right behind it are taken one by one. True without a message once the link has stopped
-    // (callers check `stopped`).
-    bool AwaitCompletion(int timeoutMs);
+    // (`answered`, when given, tells whether a message was taken).
+    bool AwaitCompletion(int timeoutMs, bool* answered = nullptr);
 
     // Stops the receive thread, without a link-lost notice, and closes the device.
     int Close();

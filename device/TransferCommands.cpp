@@ -140,11 +140,12 @@ int Exchange(CDeviceChannel& channel, int timeoutMs, const ExpectedAnswer& expec
             return kStatusLinkStopped;
         }
         const int sent = SendRequest(channel, timeoutMs);
-        if (IsStopped(channel)) {
-            return kStatusLinkStopped;
-        }
+        // The expected answer counts even when the device left the bus right after sending it.
         if (sent == kStatusOk && IsExpectedAnswer(channel, expected)) {
             return kStatusOk;
+        }
+        if (IsStopped(channel)) {
+            return kStatusLinkStopped;
         }
     }
     return exhausted;

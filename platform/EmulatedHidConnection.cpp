@@ -28,7 +28,8 @@ bool EmulatedHidConnection::GetInfo(HidInterfaceInfo* info) {
 int EmulatedHidConnection::ReadReport(uint8_t* report, size_t capacity) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return aborted_ || gone_ || !input_.empty(); });
-    if (aborted_ || gone_) {
+    // What arrived before an unplug is still read, as from hidraw; an abort wins over both.
+    if (aborted_ || input_.empty()) {
         return -1;
     }
     const std::vector<uint8_t> next = std::move(input_.front());

@@ -154,9 +154,11 @@ bool HidrawConnection::WaitReadable() const {
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0 || fds[1].revents != 0 || (fds[0].revents & kGoneEvents) != 0) {
+        if (ready <= 0 || fds[1].revents != 0) {
             return false;
         }
+        // Reports that arrived before the device went away are still delivered, as the kernel
+        // does: the device's last answer (to a restart request, say) often comes right before.
         return (fds[0].revents & POLLIN) != 0;
     }
     return false;

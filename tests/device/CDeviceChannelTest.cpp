@@ -404,6 +404,17 @@ TEST_F(CDeviceChannelTest, UnplugWhileWaitingGivesLinkStoppedAndOneLinkLostNotic
     EXPECT_NE(SendEmptyRead(0x0006, kShortTimeoutMs), kStatusOk);
 }
 
+TEST_F(CDeviceChannelTest, AnswerRightBeforeAnUnplugStillCompletesTheCommand) {
+    // A device answers a restart request and leaves the bus at once.
+    device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        MessageHeader header = Answer(0x0001);
+        header.kind = kKindWriteAnswer;
+        self.SendResponse(header);
+        self.Unplug();
+    });
+    EXPECT_EQ(SendEmptyRead(0x0001, 60000), kStatusOk);
+}
+
 TEST_F(CDeviceChannelTest, UnplugDuringSuppressedLinkLossRaisesNoNotice) {
     channel->suppressLinkLoss = 1;
     device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) { self.Unplug(); });

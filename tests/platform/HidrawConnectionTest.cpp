@@ -161,6 +161,17 @@ TEST_F(HidrawConnectionTest, DeviceGoneEndsABlockedRead) {
     EXPECT_EQ(connection->ReadReport(report.data(), report.size()), -1);
 }
 
+TEST_F(HidrawConnectionTest, ReportsSentBeforeTheDeviceWentAwayAreStillRead) {
+    auto connection = Connect(false);
+    ASSERT_NE(connection, nullptr);
+    SendFromDevice(Bytes(64, 0x44));
+    HangUp();
+    Bytes report(65);
+    ASSERT_EQ(connection->ReadReport(report.data(), report.size()), 65);
+    EXPECT_EQ(report[1], 0x44);
+    EXPECT_EQ(connection->ReadReport(report.data(), report.size()), -1);
+}
+
 TEST_F(HidrawConnectionTest, WritePassesTheReportThroughUnchanged) {
     auto connection = Connect(false);
     ASSERT_NE(connection, nullptr);

@@ -1,0 +1,253 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device/CommandStatus.h"
+#include "firmware/SplitPackage.h"
+#include "platform/Clock.h"
+#include "resources/PackageBuilder.h"
+#include "tests/workers/UpdateRig.h"
+#include "workers/CDeviceSession.h"
+#include "workers/CFirmUpdater.h"
+
+namespace krm::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr uint16_t kModeOpcode = 0x0001;
+constexpr uint16_t kComponentStart = 0x0900;
+constexpr uint32_t kSpeedup = 50;
+constexpr uint32_t kRampMs = 20 * 500;
+constexpr uint32_t kWholeUpdateMs = 10 * 60 * 1000;
+
+using Slots = std::array<ComponentSlot, kComponentKinds>;
+
+std::vector<uint8_t> SmallPackage(bool corruptFirst = false) {
+    ComponentBuilder first(PackageKind::Uamc, 8192);
+    if (corruptFirst) {
+        first.CorruptCheckWord();
+    }
+    return PackageBuilder().Add(first).Add(ComponentBuilder(PackageKind::Fwup, 4097)).Build();
+}
+
+UpdateJob JobOf(const Slots& slots) {
+    UpdateJob job;
+    for (const ComponentSlot& slot : slots) {
+        if (slot.Present()) {
+            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
+        }
+    }
+    return job;
+}
+
+// Target code of each component start request, in the order sent.
+std::vector<int> StartedTargets(const UpdateRig& rig) {
+    std::vector<int> targets;
+    for (const auto& request : rig.RequestsOf(kComponentStart)) {
+        targets.push_back(request.bytes[8]);
+    }
+    return targets;
+}
+
+int CountModeRequests(const UpdateRig& rig, uint8_t value) {
+    int count = 0;
+    for (const auto& request : rig.RequestsOf(kModeOpcode)) {
+        count += request.Kind() == 0 && request.Value() == value ? 1 : 0;
+    }
+    return count;
+}
+
+class CFirmUpdaterTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Clock::SetSpeedup(kSpeedup); }
+    void TearDown() override {
+        Clock::SetSpeedup(1);
+        lastMode.store(kModeUnknown);
+    }
+
+    // Runs the whole update as the window does it: watcher, link owner, update thread.
+    int RunSession(const std::vector<uint8_t>& package) {
+        Slots slots;
+        EXPECT_TRUE(SplitPackage(package, slots));
+        CDeviceSession session;
+        EXPECT_TRUE(session.Start());
+        EXPECT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
+        EXPECT_TRUE(session.StartUpdate(JobOf(slots), nullptr));
+        EXPECT_TRUE(
+            session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
+        return session.Result().value_or(1);
+    }
+};
+
+struct SequenceCase {
+    const char* name;
+    const char* settings;
+    int result;
+    int enterRequests;  // command 1 with value 0
+    int leaveRequests;  // command 1 with value 1
+    std::vector<int> targets;
+};
+
+class UpdateSequence : public CFirmUpdaterTest,
+                       public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(UpdateSequence, EndsWithTheDocumentedResultAndCommands) {
+    const SequenceCase& row = GetParam();
+    UpdateRig rig(row.settings);
+
+    EXPECT_EQ(RunSession(SmallPackage()), row.result);
+
+    EXPECT_EQ(CountModeRequests(rig, 0), row.enterRequests);
+    EXPECT_EQ(CountModeRequests(rig, 1), row.leaveRequests);
+    EXPECT_EQ(StartedTargets(rig), row.targets);
+    if (row.leaveRequests > 0) {
+        EXPECT_EQ(rig.Requests().back().Opcode(), kModeOpcode) << "update mode is left last";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UpdateSequence,
+    ::testing::Values(
+        // UAMC (target 3) is written before FWUP (target 2).
+        SequenceCase{"NormalMode", "", kStatusOk, 1, 1, {3, 2}},
+        SequenceCase{"AlreadyInUpdateMode", "mode=update", kStatusOk, 0, 1, {3, 2}},
+        SequenceCase{"AnswersOnTheThirdAttempt", "nak=0x0001@1*2", kStatusOk, 3, 1, {3, 2}},
+        SequenceCase{"RefusesEveryAttempt", "nak=0x0001@1+", kStatusDeviceRefused, 4, 0, {}},
+        SequenceCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, 1, 0, {}},
+        SequenceCase{"ReturnsInNormalMode", "no-update-mode=1", kStatusNoUpdateMode, 1, 0, {}}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+TEST_F(CFirmUpdaterTest, FailedFirstComponentStopsTheWritesButLeavesUpdateMode) {
+    UpdateRig rig("mode=update");
+    EXPECT_EQ(RunSession(SmallPackage(true)), kStatusIntegrityFailed);
+    EXPECT_THAT(StartedTargets(rig), IsEmpty()) << "neither component reached the device";
+    EXPECT_EQ(CountModeRequests(rig, 1), 1);
+}
+
+TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
+    UpdateRig rig("");
+    Slots slots;
+    ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
+    CDeviceSession session;
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
+    EXPECT_EQ(session.Versions()[kKindUamc], L"3.12");
+    std::vector<int> progress;
+    ASSERT_TRUE(
+        session.StartUpdate(JobOf(slots), [&](int percent) { progress.push_back(percent); }));
+    ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
+    ASSERT_EQ(session.Result(), kStatusOk);
+
+    const uint32_t reads = session.VersionReads();
+    ASSERT_TRUE(session.PumpUntil(
+        [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; }, 30000));
+    EXPECT_EQ(session.Versions()[kKindUamc], L"3.13");
+    EXPECT_EQ(session.Versions()[kKindFwup], L"3.13");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.front(), 0) << "ramp step 1 of 20, over two components";
+    EXPECT_EQ(progress.back(), 100);
+}
+
+// The update thread alone, on a link this test opens, with lastMode and linkReady set by hand.
+class UpdaterOnOpenLink : public CFirmUpdaterTest {
+  protected:
+    void SetUp() override {
+        CFirmUpdaterTest::SetUp();
+        rig = std::make_unique<UpdateRig>("mode=update");
+        ASSERT_TRUE(comm.OpenLink(kModeUpdate));
+        lastMode.store(kModeUpdate);
+        ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
+        queue = &MessageQueue::ForCurrentThread();
+        window = WindowRegistry::Register([this](const Message& m) { queue->Post(m); });
+    }
+    void TearDown() override {
+        updater.Stop(CFirmUpdater::kStopTimeoutMs);
+        WindowRegistry::Unregister(window);
+        comm.CloseLink();
+        rig.reset();
+        CFirmUpdaterTest::TearDown();
+    }
+
+    void StartUpdater() {
+        UpdateJob job = JobOf(slots);
+        job.targetWindow = window;
+        job.resultMessage = kAppMessage + 3;
+        updater.SetCommandInterface(&comm);
+        updater.SetJob(job);
+        startTick = Clock::TickCount();
+        ASSERT_TRUE(updater.Start(u"CFirmUpdater", Thread::kNormalPriority));
+    }
+
+    Message AwaitResult() {
+        Message message;
+        EXPECT_TRUE(queue->WaitForMessage(kWholeUpdateMs));
+        EXPECT_TRUE(queue->Take(&message));
+        return message;
+    }
+
+    std::unique_ptr<UpdateRig> rig;
+    CDeviceCommApp comm;
+    Slots slots;
+    MessageQueue* queue = nullptr;
+    WindowHandle window = 0;
+    CFirmUpdater updater;
+    uint32_t startTick = 0;
+};
+
+TEST_F(UpdaterOnOpenLink, RampLastsTenSecondsWithoutAProgressCallback) {
+    comm.linkReady.store(1);
+    StartUpdater();
+    const Message result = AwaitResult();
+    EXPECT_EQ(result.id, kAppMessage + 3);
+    EXPECT_EQ(static_cast<int32_t>(result.wParam), kStatusOk);
+    EXPECT_EQ(result.lParam, 0);
+    const auto starts = rig->RequestsOf(kComponentStart);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_GE(starts[0].tick - startTick, kRampMs);
+    EXPECT_EQ(CountModeRequests(*rig, 0), 0);
+}
+
+TEST_F(UpdaterOnOpenLink, WaitsForLinkReadyAfterTheRampAndGoesOnOnceItIsSet) {
+    StartUpdater();
+    Clock::SleepMs(kRampMs + 2000);
+    EXPECT_THAT(rig->RequestsOf(kComponentStart), IsEmpty());
+    const uint32_t readyTick = Clock::TickCount();
+    comm.linkReady.store(1);
+    EXPECT_EQ(static_cast<int32_t>(AwaitResult().wParam), kStatusOk);
+    const auto starts = rig->RequestsOf(kComponentStart);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_GE(starts[0].tick, readyTick);
+}
+
+TEST_F(UpdaterOnOpenLink, WithoutLinkReadyGivesUpAfterAboutFiveSeconds) {
+    StartUpdater();
+    EXPECT_EQ(static_cast<int32_t>(AwaitResult().wParam), kStatusNoUpdateMode);
+    EXPECT_GE(Clock::TickCount() - startTick, kRampMs + 26 * 200);
+    EXPECT_THAT(rig->RequestsOf(kComponentStart), IsEmpty());
+    EXPECT_EQ(CountModeRequests(*rig, 1), 0);
+}
+
+TEST(CFirmUpdaterAlone, NoCommandInterfaceIsReportedAsNoLink) {
+    MessageQueue& queue = MessageQueue::ForCurrentThread();
+    const WindowHandle window =
+        WindowRegistry::Register([&queue](const Message& m) { queue.Post(m); });
+    CFirmUpdater updater;
+    UpdateJob job;
+    job.targetWindow = window;
+    job.resultMessage = kAppMessage + 3;
+    updater.SetJob(job);
+    ASSERT_TRUE(updater.Start(u"CFirmUpdater", Thread::kNormalPriority));
+    ASSERT_TRUE(queue.WaitForMessage(5000));
+    Message message;
+    ASSERT_TRUE(queue.Take(&message));
+    EXPECT_EQ(static_cast<int32_t>(message.wParam), kStatusNoLink);
+    updater.Stop(CFirmUpdater::kStopTimeoutMs);
+    WindowRegistry::Unregister(window);
+}
+
+}  // namespace
+}  // namespace krm::test

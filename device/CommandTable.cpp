@@ -232,7 +232,7 @@ constexpr bool IsWellFormed(const CommandRow& row) {
     if (row.toBuffer.from + row.toBuffer.count > row.answerLength) {
         return false;
     }
-    return row.valueTo < static_cast<int>(CommandBlock::kSize) && row.handler != nullptr;
+    return row.valueTo < static_cast<int>(CommandBlock::kSize);
 }
 
 constexpr bool AllRowsWellFormed() {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,14 +231,23 @@ inline std::vector<std::string> Split(const std::string& text, const std::string
     return parts;
 }
 
-// "a" or "a..b" captured by a regex group pair.
-inline std::pair<size_t, size_t> Range(const std::ssub_match& first, const std::ssub_match& last) {
-    const size_t a = std::stoul(first.str());
-    return {a, last.matched ? std::stoul(last.str()) : a};
+inline bool IsNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "X[a]" or "X[a..b]" with the given letter: the inclusive range.
+inline std::optional<std::pair<size_t, size_t>> Range(const std::string& text, char letter) {
+    if (text.size() < 4 || text[0] != letter || text[1] != '[' || text.back() != ']') {
+        return std::nullopt;
+    }
+    const std::vector<std::string> bounds = Split(text.substr(2, text.size() - 3), "..");
+    if (bounds.size() > 2 || !IsNumber(bounds.front()) || !IsNumber(bounds.back())) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::stoul(bounds.front()), std::stoul(bounds.back()));
 }
 
 inline void ReadPayload(const std::string& text, ExpectedCommand& command) {
-    static const std::regex span(R"(B\[(\d+)(?:\.\.(\d+))?\])");
     std::string rest = text;
     const std::string callerData = ", then n bytes from the buffer at the address in B[12..15]";
     if (const size_t at = rest.find(callerData); at != std::string::npos) {
@@ -250,54 +258,54 @@ inline void ReadPayload(const std::string& text, ExpectedCommand& command) {
         return;
     }
     for (const std::string& part : Split(rest, ", ")) {
-        std::smatch match;
-        if (!std::regex_match(part, match, span)) {
+        const auto range = Range(part, 'B');
+        if (!range) {
             command.problem += "payload '" + part + "' ";
             continue;
         }
-        const auto [a, b] = Range(match[1], match[2]);
-        for (size_t i = a; i <= b; ++i) {
+        for (size_t i = range->first; i <= range->second; ++i) {
             command.payload.push_back(i);
         }
     }
 }
 
 inline void ReadResult(const std::string& part, ExpectedCommand& command) {
-    static const std::regex toBlock(R"(R\[(\d+)(?:\.\.(\d+))?\] -> B\[(\d+)(?:\.\.(\d+))?\])");
-    static const std::regex toBuffer(
-        R"(R\[(\d+)\.\.(\d+)\] -> buffer at the address in B\[4\.\.7\])");
-    static const std::regex value(R"(value -> B\[(\d+)\])");
-    static const std::regex zero(R"(0 -> B\[(\d+)\])");
-    std::smatch match;
-    if (std::regex_match(part, match, toBlock)) {
-        const auto [r0, r1] = Range(match[1], match[2]);
-        const auto [b0, b1] = Range(match[3], match[4]);
-        if (r1 - r0 != b1 - b0) {
+    const std::vector<std::string> sides = Split(part, " -> ");
+    if (sides.size() != 2) {
+        command.problem += "result '" + part + "' ";
+        return;
+    }
+    const std::string& from = sides[0];
+    const std::string& to = sides[1];
+    const auto source = Range(from, 'R');
+    const auto destination = Range(to, 'B');
+    if (source && destination) {
+        if (source->second - source->first != destination->second - destination->first) {
             command.problem += "widths '" + part + "' ";
         }
-        for (size_t i = 0; i <= r1 - r0; ++i) {
-            command.toBlock.emplace_back(r0 + i, b0 + i);
+        for (size_t i = 0; i <= source->second - source->first; ++i) {
+            command.toBlock.emplace_back(source->first + i, destination->first + i);
         }
-    } else if (std::regex_match(part, match, toBuffer)) {
-        for (size_t r = std::stoul(match[1].str()); r <= std::stoul(match[2].str()); ++r) {
+    } else if (source && to == "buffer at the address in B[4..7]") {
+        for (size_t r = source->first; r <= source->second; ++r) {
             command.toBuffer.push_back(r);
         }
-    } else if (part == "R[6..n+5] -> buffer at the address in B[12..15]") {
+    } else if (from == "R[6..n+5]" && to == "buffer at the address in B[12..15]") {
         command.answerCountsN = true;
-    } else if (std::regex_match(part, match, value)) {
-        command.valueTo = std::stoi(match[1].str());
-    } else if (std::regex_match(part, match, zero)) {
-        command.zeros.push_back(std::stoul(match[1].str()));
+    } else if (from == "value" && destination && destination->first == destination->second) {
+        command.valueTo = static_cast<int>(destination->first);
+    } else if (from == "0" && destination && destination->first == destination->second) {
+        command.zeros.push_back(destination->first);
     } else {
         command.problem += "result '" + part + "' ";
     }
 }
 
 inline void ReadNotes(const std::string& notes, ExpectedCommand& command) {
-    static const std::regex timeout(R"(time-out ([\d,]+) ms)");
-    std::smatch match;
-    if (std::regex_search(notes, match, timeout)) {
-        std::string digits = match[1].str();
+    const std::string timeout = "time-out ";
+    if (const size_t at = notes.find(timeout); at != std::string::npos) {
+        std::string digits = notes.substr(at + timeout.size());
+        digits.erase(digits.find(" ms"));
         std::erase(digits, ',');
         command.timeoutMs = std::stoi(digits);
     }

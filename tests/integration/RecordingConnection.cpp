@@ -1,0 +1,32 @@
+#include "tests/integration/RecordingConnection.h"
+
+namespace krm::test {
+
+RecordingConnection::RecordingConnection(std::unique_ptr<HidConnection> inner, Recorder recorder)
+    : inner_(std::move(inner)), recorder_(std::move(recorder)) {}
+
+bool RecordingConnection::GetInfo(HidInterfaceInfo* info) {
+    return inner_->GetInfo(info);
+}
+
+int RecordingConnection::ReadReport(uint8_t* report, size_t capacity) {
+    const int got = inner_->ReadReport(report, capacity);
+    if (got > 0) {
+        recorder_('<', report, static_cast<size_t>(got));
+    }
+    return got;
+}
+
+void RecordingConnection::AbortRead() {
+    inner_->AbortRead();
+}
+
+bool RecordingConnection::WriteReport(const uint8_t* report, size_t length, int timeoutMs) {
+    const bool written = inner_->WriteReport(report, length, timeoutMs);
+    if (written) {
+        recorder_('>', report, length);
+    }
+    return written;
+}
+
+}  // namespace krm::test

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kNotFound = static_cast<size_t>(-1);
 
-// "TIPA" version record (Part 4.1): found after the first 0x01 "QVZ" marker, within the 8
+// "TIPA" version record: found after the first 0x01 "QVZ" marker, within the 8
 // positions that start at the marker's first byte.
 constexpr uint8_t kTipaMarker[4] = {0x01, 'Q', 'V', 'Z'};
 constexpr uint8_t kRecordStart[4] = {0x00, 0x40, 0x00, 0xC0};
@@ -132,7 +132,7 @@ int32_t Recognise(const uint8_t* buffer, size_t length, uint8_t* version) {
         return kKindAgpf;
     }
     // Shorter than the header that holds the length field: none of kinds 1 to 3 (our choice for a
-    // length the spec leaves open).
+    // length the format leaves open).
     if (length >= kHeaderMinLength) {
         for (ComponentKind kind : {kKindUamc, kKindFwup, kKindFqi}) {
             if (TagAt(buffer, length, kHeaderTagOffset, kind) &&
@@ -152,7 +152,7 @@ int32_t CheckIntegrity(uint8_t* buffer, size_t length) {
         return CFirmFile::kOk;
     }
     // The check reads up to offset 512 and the 32-byte trailer; a shorter component cannot carry
-    // it (our choice for a length the spec leaves open).
+    // it (our choice for a length the format leaves open).
     if (length < kCheckedMinLength || Le32(buffer + kMaskKindOffset) != kMaskKindRequired) {
         return CFirmFile::kInvalid;
     }

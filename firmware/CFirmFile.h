@@ -8,7 +8,7 @@
 
 namespace krm {
 
-// Reader of one firmware component or "SIAM" sub-file at a time (Part 4.1): recognises the kind,
+// Reader of one firmware component or "SIAM" sub-file at a time: recognises the kind,
 // enforces its size limit, runs its integrity check and keeps a copy. The input is untrusted:
 // any length and any bytes give one of the documented results, and nothing outside the buffer
 // is read or written.
@@ -60,7 +60,7 @@ class CFirmFile {
   private:
     using Version = std::array<uint8_t, 10>;
 
-    // Steps 2 to 5 of Part 4.1's Parse: the result, with the recognised kind (or kTypeNone) in
+    // Steps 2 to 5 of Parse: the result, with the recognised kind (or kTypeNone) in
     // `type` and its version in `version`.
     static int32_t Validate(uint8_t* buffer, size_t length, int32_t& type, Version& version);
     bool TakeCopy(const uint8_t* bytes, size_t length);

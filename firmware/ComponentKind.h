@@ -6,7 +6,7 @@
 
 namespace krm {
 
-// Component kinds of a firmware package (Part 4.1). The kind is also the index of the
+// Component kinds of a firmware package. The kind is also the index of the
 // ComponentSlot that receives the component and the type CFirmFile reports for it.
 enum ComponentKind : int32_t {
     kKindTipa = 0,  // "TIPA" at offset 0, takes the rest of the package

@@ -7,7 +7,7 @@
 
 namespace krm {
 
-// One component of the loaded package (Part 4.1); the main dialog holds five, indexed by kind.
+// One component of the loaded package; the main dialog holds five, indexed by kind.
 struct ComponentSlot {
     std::unique_ptr<uint8_t[]> data;  // owned copy of the component's bytes, or none
     uint32_t length = 0;

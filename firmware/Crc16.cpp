@@ -11,7 +11,7 @@ constexpr int kSlices = 8;
 using Table = std::array<uint16_t, 256>;
 
 // tables[0][n] is the register after shifting n through the polynomial (entry 1 is 0x1021), the
-// byte-wise table of Part 4.1. tables[k][n] is the same byte followed by k zero bytes, so that
+// plain byte-wise table. tables[k][n] is the same byte followed by k zero bytes, so that
 // eight bytes fold in with eight independent lookups (slicing-by-8), still one lookup per byte.
 constexpr std::array<Table, kSlices> MakeTables() {
     std::array<Table, kSlices> tables{};

@@ -6,9 +6,9 @@
 
 namespace krm {
 
-// CRC-16/GENIBUS (Part 4.1): polynomial 0x1021, most significant bit first, initial register
+// CRC-16/GENIBUS: polynomial 0x1021, most significant bit first, initial register
 // 0xFFFF, no reflection, final XOR 0xFFFF. It serves the component integrity check and every
-// transfer checksum (Part 4.2). Check value: "123456789" gives 0xD64E; no bytes give 0x0000.
+// transfer checksum. Check value: "123456789" gives 0xD64E; no bytes give 0x0000.
 inline constexpr uint16_t kCrc16Init = 0xFFFF;
 inline constexpr uint16_t kCrc16XorOut = 0xFFFF;
 

@@ -9,7 +9,7 @@
 
 namespace krm {
 
-// Cuts a firmware package into its components (Part 4.1): each recognised component is copied
+// Cuts a firmware package into its components: each recognised component is copied
 // into the slot of its kind and checked with CFirmFile::Parse; a component that passes gets its
 // slot's version text (display rule of VersionDisplayText). Returns true when at least one slot is
 // present afterwards. The caller releases and clears all five slots before calling.

@@ -7,7 +7,7 @@
 
 namespace krm {
 
-// Display rule for version texts (Part 4.1), for a component's version field and for the text the
+// Display rule for version texts, for a component's version field and for the text the
 // device returns for command 11 alike: the bytes are taken as a text cut at the first zero byte
 // and after at most 4 characters; while the first character is "0" and the next one a decimal
 // digit, the first is dropped ("0001" gives "1", "05" "5", "00" "0", "0.12" stays); each byte

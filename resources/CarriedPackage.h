@@ -6,7 +6,7 @@
 
 namespace krm {
 
-// The firmware package the updater carries as resource "BIN" 131 (Parts 1.2, 4.1): "UAMC" at
+// The firmware package the updater carries as resource "BIN" 131: "UAMC" at
 // offset 0 and "FWUP" right behind it, both of version "3.13", check flag set, mask kind 2.
 inline constexpr std::string_view kCarriedResourceType = "BIN";
 inline constexpr uint32_t kCarriedResourceId = 131;

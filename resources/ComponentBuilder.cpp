@@ -7,8 +7,8 @@
 namespace krm {
 namespace {
 
-// Layout of Part 4.1, spelled out here again: the generator is a second, independent reading of
-// the spec, and tests pit it against the reader in krm_firmware.
+// The component layout, spelled out here again: the generator is a second, independent reading
+// of the format, and tests pit it against the reader in krm_firmware.
 constexpr size_t kTagOffset = 64;
 constexpr size_t kVersionOffset = 68;
 constexpr size_t kLengthOffset = 96;
@@ -81,7 +81,7 @@ void Fill(std::vector<uint8_t>& bytes, uint64_t seed) {
     }
 }
 
-// The mask step of Part 4.1 (its own inverse): the words from offset 512 over size - 544
+// The mask step (its own inverse): the words from offset 512 over size - 544
 // bytes, a final partial word taken whole, word i XORed with mask word i % 2.
 void ApplyMask(std::vector<uint8_t>& bytes) {
     uint8_t mask[8];

@@ -9,10 +9,10 @@
 
 namespace krm {
 
-// Kinds of firmware component (Part 4.1); the value is the kind number.
+// Kinds of firmware component; the value is the kind number.
 enum class PackageKind : int { Tipa = 0, Uamc = 1, Fwup = 2, Fqi = 3, Agpf = 4 };
 
-// Makes the bytes of one firmware component of Part 4.1, valid by default: tag, version, length
+// Makes the bytes of one firmware component, valid by default: tag, version, length
 // fields, and for kinds 1 to 3 the check flag set, mask kind 2, a mask, a masked payload and the
 // check word that makes the integrity check pass. Options break it on purpose. The payload is
 // deterministic filler. A field that does not fit in `size` bytes is left out; kinds 1 to 3 are

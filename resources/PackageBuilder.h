@@ -8,7 +8,7 @@
 
 namespace krm {
 
-// Concatenates components into a package (Part 4.1 has no package header).
+// Concatenates components into a package (a package has no header of its own).
 //
 //   auto package = PackageBuilder()
 //                      .Add(ComponentBuilder(PackageKind::Uamc, 8192))

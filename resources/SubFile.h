@@ -6,7 +6,7 @@
 
 namespace krm {
 
-// A "SIAM" sub-file of Part 4.1: magic, big-endian identifier, 8 zero bytes, "2000", the payload
+// A "SIAM" sub-file: magic, big-endian identifier, 8 zero bytes, "2000", the payload
 // length and the payload. Tests break it by editing the bytes.
 std::vector<uint8_t> BuildSubFile(std::span<const uint8_t> payload, uint32_t identifier = 0);
 

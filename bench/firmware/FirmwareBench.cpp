@@ -42,7 +42,7 @@ void BM_Crc16(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc16)->Unit(benchmark::kMicrosecond);
 
-// The plain byte-wise table loop of the spec (the generator's), to show what slicing gains.
+// The plain byte-wise table loop (the generator's), to show what slicing gains.
 void BM_Crc16ByteWise(benchmark::State& state) {
     const std::vector<uint8_t> data = CarriedCopy();
     for (auto _ : state) {

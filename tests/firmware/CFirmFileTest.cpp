@@ -63,7 +63,7 @@ constexpr int32_t kOk = CFirmFile::kOk;
 constexpr int32_t kBad = CFirmFile::kInvalid;
 constexpr int32_t kCrc = CFirmFile::kCheckFailed;
 
-// Per Part 4.1's steps; "flag 0" means the integrity check is disabled.
+// Per the reader's steps; "flag 0" means the integrity check is disabled.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ParseCases,
     testing::Values(
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"ShorterThanHeader", ComponentBuilder(K::Agpf, 11), kBad, -1, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Lengths the spec leaves open: too short for the fields a kind needs.
+// Lengths the format leaves open: too short for the fields a kind needs.
 INSTANTIATE_TEST_SUITE_P(
     Short, ParseCases,
     testing::Values(ParseCase{"UamcShorterThanHeader", ComponentBuilder(K::Uamc, 99), kBad, -1, ""},

@@ -21,7 +21,8 @@ namespace krm {
 class CDeviceCommApp {
   public:
     // Receives device notifications (kind, value) and the link-lost notice (255, 0), on the
-    // receive thread. The window layer installs one that posts to its main window.
+    // receive thread. The window layer installs one that posts to its main window; it must not
+    // block, as no report is read while it runs and CloseLink waits for the receive thread.
     using NotificationSink = std::function<void(int kind, int value)>;
 
     CDeviceCommApp();

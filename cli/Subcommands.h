@@ -11,5 +11,7 @@ int RunList(ToolContext& context);
 int RunVersions(ToolContext& context);
 int RunCommand(ToolContext& context);
 int RunUpdate(ToolContext& context);
+int RunInspect(ToolContext& context);
+int RunExportCarried(ToolContext& context);
 
 }  // namespace krm

@@ -19,6 +19,8 @@ constexpr std::array kSubcommands = {
     Subcommand{"versions", RunVersions},
     Subcommand{"command", RunCommand},
     Subcommand{"update", RunUpdate},
+    Subcommand{"inspect", RunInspect},
+    Subcommand{"export-carried", RunExportCarried},
 };
 
 }  // namespace
@@ -37,6 +39,9 @@ Subcommands:
   command CODE [--block HEX] [--buffer HEX | --buffer-size N]
                                 run one numbered command (0 to 166); print its status, the
                                 188-byte block after it and the caller buffer
+  inspect FILE | --carried      split a package (or read a "SIAM" sub-file): each component's
+                                slot, tag, offset, length, version, integrity (0, -5, -7), CRC
+  export-carried FILE           write the carried firmware package to FILE
   descriptor FILE | --hex HEX   report byte lengths (identifier byte counted) and the first
                                 output report identifier of a raw HID report descriptor
   crc16 FILE | --text TEXT      CRC-16/GENIBUS of a file or a text

@@ -11,6 +11,7 @@ namespace krm {
 struct ComponentSlot {
     std::unique_ptr<uint8_t[]> data;  // owned copy of the component's bytes, or none
     uint32_t length = 0;
+    size_t offset = 0;  // where the bytes stood in the package they were split from
     // Shown in the "Updated version" column; written only when the component passes validation.
     std::wstring versionText;
 

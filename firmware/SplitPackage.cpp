@@ -72,6 +72,7 @@ bool SplitPackage(const uint8_t* buffer, size_t length,
         ComponentSlot& slot = slots[static_cast<size_t>(component.kind)];
         slot.data = std::move(copy);
         slot.length = static_cast<uint32_t>(component.length);
+        slot.offset = position;
         // Step 4's Parse, over the slot's copy and without a reader's copy of its own: the same
         // result and version, one full copy of the component fewer.
         std::array<uint8_t, 8> version;

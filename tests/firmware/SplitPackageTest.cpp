@@ -33,6 +33,7 @@ void ExpectSlots(const Slots& slots, const std::vector<uint8_t>& package,
         EXPECT_EQ(slots[kind].versionText, e.version);
         if (e.length != 0) {
             ASSERT_LE(e.offset + e.length, package.size());
+            EXPECT_EQ(slots[kind].offset, e.offset);
             EXPECT_EQ(std::memcmp(slots[kind].data.get(), package.data() + e.offset, e.length), 0);
         }
     }

@@ -26,13 +26,14 @@ std::string Identifiers(uint16_t productId) {
     return text.data();
 }
 
-// A reader that the scheduler runs as soon as the kernel queues an event keeps uhid's 32-event
-// queue from filling while a writer on the same CPU sends a whole block. Needs privileges; the
-// default policy serves where they are missing.
-void PreferReader(std::thread& reader) {
+// Both threads run before any ordinary process when privileges allow: the reader as soon as
+// the kernel queues an event, and the model thread because the reader waits for it on our queue's
+// lock and on uhid's own device lock. Otherwise a writer on the same CPU could fill uhid's queue
+// of 32 events while the thread holding a lock waits for its turn.
+void PreferDeviceThread(std::thread& thread) {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    pthread_setschedparam(reader.native_handle(), SCHED_FIFO, &param);
+    pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param);
 }
 
 }  // namespace
@@ -55,8 +56,9 @@ bool CUhidEmulator::Start() {
         return false;
     }
     reader_ = std::thread([this] { ReadLoop(); });
-    PreferReader(reader_);
     runner_ = std::thread([this] { ModelLoop(); });
+    PreferDeviceThread(reader_);
+    PreferDeviceThread(runner_);
     return true;
 }
 

@@ -5,10 +5,9 @@
 namespace krm {
 
 void Event::Set() {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        set_ = true;
-    }
+    // Notified under the lock: a waiter that returns may destroy the event at once.
+    std::lock_guard<std::mutex> guard(mutex_);
+    set_ = true;
     changed_.notify_all();
 }
 

@@ -76,6 +76,19 @@ int EmulatedHidBus::OpensSincePlug(const std::string& path) const {
     return port->opens;
 }
 
+size_t EmulatedHidBus::QueuedInput(const std::string& path) const {
+    const std::shared_ptr<EmulatedHidPort> port = Find(path);
+    if (!port) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(port->mutex);
+    size_t queued = 0;
+    for (EmulatedHidConnection* connection : port->connections) {
+        queued += connection->Queued();
+    }
+    return queued;
+}
+
 void EmulatedHidBus::SetOpenable(const std::string& path, bool openable) {
     if (const std::shared_ptr<EmulatedHidPort> port = Find(path)) {
         std::lock_guard<std::mutex> guard(port->mutex);

@@ -36,6 +36,8 @@ class EmulatedHidBus : public HidBus {
     // Connections open on the device now, and opens it has seen since it was plugged.
     int OpenConnections(const std::string& path) const;
     int OpensSincePlug(const std::string& path) const;
+    // Input reports sent to the device's connections and not read yet.
+    size_t QueuedInput(const std::string& path) const;
 
     // A device that cannot be opened stays enumerated but every Open of it fails.
     void SetOpenable(const std::string& path, bool openable);

@@ -70,6 +70,11 @@ void EmulatedHidConnection::Deliver(std::span<const uint8_t> report) {
     changed_.notify_all();
 }
 
+size_t EmulatedHidConnection::Queued() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return input_.size();
+}
+
 void EmulatedHidConnection::MarkGone() {
     {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -28,6 +28,7 @@ class EmulatedHidConnection : public HidConnection {
     // Called by the bus, under the port's lock.
     void Deliver(std::span<const uint8_t> report);
     void MarkGone();
+    size_t Queued();
 
   private:
     // Bounded like the kernel's per-reader ring; the oldest report is dropped on overflow.

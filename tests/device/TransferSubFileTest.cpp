@@ -207,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                                           [](TransferLoader& l) {
                                               l.SendNotice(0);
                                               l.Acknowledge(TransferLoader::kSubFileStep);
+                                              // Read both before the retry starts, or the
+                                              // acknowledgement answers the retry instead.
+                                              l.Device().AwaitInputRead();
                                           }},
                       AcknowledgementCase{"WithPayload",
                                           [](TransferLoader& l) {

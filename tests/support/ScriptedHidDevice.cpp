@@ -1,6 +1,8 @@
 #include "tests/support/ScriptedHidDevice.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "device/DeviceIdentity.h"
 #include "platform/VendorDescriptor.h"
@@ -72,6 +74,14 @@ void ScriptedHidDevice::SendMessage(std::span<const uint8_t> message, uint8_t fi
         SendReport(type, message.subspan(offset, count));
         offset += count;
     }
+}
+
+void ScriptedHidDevice::AwaitInputRead() const {
+    for (int tries = 0; tries < 5000 && bus_.QueuedInput(path_) > 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The receive thread hands a read report over right after reading it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::vector<std::vector<uint8_t>> ScriptedHidDevice::Written() const {

@@ -43,6 +43,9 @@ class ScriptedHidDevice : public EmulatedHidEndpoint,
     // Sends a message cut into first/middle/last segments with the given report types.
     void SendMessage(std::span<const uint8_t> message, uint8_t first, uint8_t middle, uint8_t last);
 
+    // Waits until the host has read every report sent so far (bounded, for tests only).
+    void AwaitInputRead() const;
+
     std::vector<std::vector<uint8_t>> Written() const;
     std::vector<std::vector<uint8_t>> Requests() const;
 

@@ -8,6 +8,7 @@
 
 #include "cli/Tool.h"
 #include "platform/Clock.h"
+#include "platform/MessageQueue.h"
 #include "tests/cli/ToolCall.h"
 
 namespace krm::test {
@@ -282,8 +283,21 @@ class UpdateTest : public ::testing::Test {
   protected:
     static constexpr uint32_t kSpeedup = 10;
 
-    void SetUp() override { Clock::SetSpeedup(kSpeedup); }
-    void TearDown() override { Clock::SetSpeedup(1); }
+    void SetUp() override {
+        DrainMessages();
+        Clock::SetSpeedup(kSpeedup);
+    }
+    void TearDown() override {
+        Clock::SetSpeedup(1);
+        DrainMessages();
+    }
+
+    // A tool run leaves the mode reports it did not pump behind in this thread's queue.
+    static void DrainMessages() {
+        Message message;
+        while (MessageQueue::ForCurrentThread().Take(&message)) {
+        }
+    }
 
     static size_t Count(const std::string& text, const std::string& what) {
         size_t count = 0;

@@ -11,6 +11,14 @@ BusSession::~BusSession() {
     }
 }
 
+int BusSession::OpenFor(ToolContext& context) {
+    std::string error;
+    if (!Open(context.options, context.err, &error)) {
+        return UsageError(context, "--emulate: " + error);
+    }
+    return kExitOk;
+}
+
 bool BusSession::Open(const ToolOptions& options, std::ostream& traceOut, std::string* error) {
     HidBus* bus = &HidBus::Active();
     if (options.emulate) {

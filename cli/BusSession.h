@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/ToolOptions.h"
+#include "cli/ToolContext.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
 #include "platform/EmulatedHidBus.h"
 #include "platform/TracingHidBus.h"
@@ -25,6 +25,9 @@ class BusSession {
 
     // False when the emulation settings are malformed, with the reason in `error`.
     bool Open(const ToolOptions& options, std::ostream& traceOut, std::string* error);
+
+    // Open for a subcommand: kExitOk, or the usage error already reported.
+    int OpenFor(ToolContext& context);
 
     // The emulated device, or null on the system's bus.
     CBusDeviceAdapter* EmulatedDevice() const { return device_.get(); }

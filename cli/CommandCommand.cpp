@@ -111,9 +111,8 @@ int RunCommand(ToolContext& context) {
         return usage;
     }
     BusSession session;
-    std::string error;
-    if (!session.Open(context.options, context.err, &error)) {
-        return UsageError(context, "--emulate: " + error);
+    if (const int usage = session.OpenFor(context); usage != kExitOk) {
+        return usage;
     }
     CDeviceCommApp comm;
     CLinkOwner owner(comm);

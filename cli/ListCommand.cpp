@@ -57,9 +57,8 @@ int RunList(ToolContext& context) {
         return usage;
     }
     BusSession session;
-    std::string error;
-    if (!session.Open(context.options, context.err, &error)) {
-        return UsageError(context, "--emulate: " + error);
+    if (const int usage = session.OpenFor(context); usage != kExitOk) {
+        return usage;
     }
     const std::vector<ListedDevice> devices = FindDevices();
     if (context.options.json) {

@@ -2,10 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/BusSession.h"
+#include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
-#include "cli/TextEncoding.h"
 #include "device/CommandStatus.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
@@ -85,15 +85,6 @@ UpdateJob JobOf(const Slots& slots) {
     return job;
 }
 
-void PrintVersions(ToolContext& context, const char* title, const CLinkOwner::Versions& device) {
-    static constexpr const char* kTags[kComponentKinds] = {"TIPA", "UAMC", "FWUP", "FQI ", "AGPF"};
-    context.out << title << "\n";
-    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
-        context.out << "  " << kTags[kind] << "  "
-                    << (device[kind] ? Latin1ToUtf8(*device[kind]) : "---") << "\n";
-    }
-}
-
 int Finish(ToolContext& context, int status) {
     if (context.options.json) {
         nlohmann::ordered_json json;
@@ -112,9 +103,8 @@ int RunUpdate(ToolContext& context) {
         return usage;
     }
     BusSession bus;
-    std::string error;
-    if (!bus.Open(context.options, context.err, &error)) {
-        return UsageError(context, "--emulate: " + error);
+    if (const int usage = bus.OpenFor(context); usage != kExitOk) {
+        return usage;
     }
     Slots slots;
     if (!LoadPackage(context, packageFile, &slots)) {
@@ -130,7 +120,8 @@ int RunUpdate(ToolContext& context) {
         return Finish(context, kStatusNoLink);
     }
     if (!context.options.json) {
-        PrintVersions(context, "Device versions:", session.Versions());
+        context.out << "Device versions:\n";
+        PrintVersions(context.out, session.Versions());
     }
     if (!yes && !AnyNeedsUpdate(slots, session.Versions()) && !ConfirmAnyway(context)) {
         return Finish(context, kStatusOk);
@@ -161,7 +152,8 @@ int RunUpdate(ToolContext& context) {
             [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; },
             kReturnAfterUpdateMs) &&
         !context.options.json) {
-        PrintVersions(context, "Device versions now:", session.Versions());
+        context.out << "Device versions now:\n";
+        PrintVersions(context.out, session.Versions());
     }
     return Finish(context, status);
 }

@@ -1,0 +1,23 @@
+#include "cli/DeviceVersions.h"
+
+#include "cli/TextEncoding.h"
+
+namespace krm {
+
+std::vector<std::string> VersionTexts(const CLinkOwner::Versions& versions) {
+    std::vector<std::string> texts;
+    for (const auto& version : versions) {
+        texts.push_back(version ? Latin1ToUtf8(*version) : "---");
+    }
+    return texts;
+}
+
+void PrintVersions(std::ostream& out, const CLinkOwner::Versions& versions) {
+    const std::vector<std::string> texts = VersionTexts(versions);
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        const std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
+        out << "  " << tag << "  " << texts[kind] << "\n";
+    }
+}
+
+}  // namespace krm

@@ -334,6 +334,9 @@ TEST_F(CDeviceChannelTest, NewRequestDropsMessagesLeftFromTheLastOne) {
         self.SendReport(kNotification, CompletionNotice(0));
     });
     ASSERT_EQ(SendEmptyRead(0x0001), kStatusOk);
+    // Once the leftover notice has been read it waits in the channel; a notice still on its
+    // way when the next request starts would count as a late answer to that one instead.
+    device->AwaitInputRead();
     ASSERT_EQ(SendEmptyRead(0x0002), kStatusOk);
     EXPECT_EQ(MessageHeader::Read(channel->ResponseBuffer()).opcode, 0x0002);
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tiers=${KRM_TIERS:-unit asan fuzz vm}
+tiers=${KRM_TIERS:-unit asan tsan fuzz vm}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 

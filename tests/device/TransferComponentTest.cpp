@@ -18,15 +18,6 @@ using ::testing::IsEmpty;
 
 using Request = std::vector<uint8_t>;
 
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 const uint8_t* Payload(const Request& request) {
     return request.data() + MessageHeader::kSize;
 }

@@ -1,18 +1,12 @@
 #include "resources/ResourceTable.h"
 
-// Symbols of Embedded.S: the bytes of each resource, put into the executable by .incbin.
-extern "C" {
-extern const uint8_t krm_resource_bin131[];
-extern const uint8_t krm_resource_bin131_end[];
-}
+// The symbols of Embedded.S and the rows that name them, generated at configure time.
+#include "EmbeddedTable.inc"
 
 namespace krm {
 namespace {
 
-// One row per embedded resource. Strings, dialog templates and licence texts join here.
-const ResourceEntry kTable[] = {
-    {"BIN", 131, krm_resource_bin131, krm_resource_bin131_end},
-};
+const ResourceEntry kTable[] = {KRM_EMBEDDED_ROWS};
 
 }  // namespace
 

@@ -4,10 +4,14 @@
 set -euo pipefail
 
 set_name=${1:-test}
-packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-dev libgl-dev)
+# The window: Qt Widgets, the xcb platform plugin for X11 desktops, the Wayland one for Wayland
+# desktops, and a font with Japanese and Chinese glyphs.
+packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-dev libgl-dev
+          qt6-qpa-plugins qt6-wayland fonts-wqy-microhei)
 if [[ $set_name == test || $set_name == vm ]]; then
+    # xvfb, xdotool and x11-utils: the real window under a real X server.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-               fonts-wqy-microhei)
+               xvfb xauth xdotool x11-utils)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

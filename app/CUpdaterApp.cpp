@@ -1,0 +1,113 @@
+#include "app/CUpdaterApp.h"
+
+#include "framework/CMessageBox.h"
+#include "framework/WindowsConstants.h"
+#include "platform/CVersionInfo.h"
+#include "platform/Resources.h"
+#include "platform/UserLocale.h"
+#include "ui/AppText.h"
+#include "ui/CAppFacts.h"
+#include "ui/CUpdaterDlg.h"
+#include "ui/LanguageRule.h"
+
+namespace krm {
+namespace {
+
+constexpr uint16_t kVersionType = 16;
+constexpr uint32_t kVersionResource = 1;
+constexpr qsizetype kProductNameLimit = 64;
+
+}  // namespace
+
+CUpdaterApp::CUpdaterApp() = default;
+
+CUpdaterApp::~CUpdaterApp() {
+    if (instanceMutex) {
+        instanceMutex->Release();
+        instanceMutex.reset();
+    }
+}
+
+bool CUpdaterApp::InitInstance() {
+    ChooseLanguage();
+    ReadVersionInformation();
+    if (!TakeInstanceMutex()) {
+        return false;
+    }
+    return CreateMainDialog();
+}
+
+void CUpdaterApp::ChooseLanguage() {
+    languageIndex = LanguageRule::IndexForLocale(UserLocale::DefaultLcid());
+    CAppFacts::Current().languageIndex = languageIndex;
+    CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
+}
+
+void CUpdaterApp::ReadVersionInformation() {
+    const std::span<const uint8_t> resource = Resources::Find(kVersionType, kVersionResource);
+    CVersionInfo info;
+    if (resource.empty() || !info.Load(resource)) {
+        return;
+    }
+    uint16_t language = 0;
+    uint16_t codePage = 0;
+    std::u16string name;
+    if (info.QueryTranslation(&language, &codePage)) {
+        const QString path = QStringLiteral("\\StringFileInfo\\%1%2\\ProductName")
+                                 .arg(language, 4, 16, QLatin1Char('0'))
+                                 .arg(codePage, 4, 16, QLatin1Char('0'));
+        if (info.QueryString(path.toStdString(), &name)) {
+            productName = QString::fromStdU16String(name).left(kProductNameLimit);
+        }
+    }
+    CVersionInfo::FixedVersion fixed{};
+    if (info.QueryFixed(&fixed)) {
+        versionMajor = static_cast<int>(fixed.productVersionMS >> 16);
+        versionMinor = static_cast<int>(fixed.productVersionMS & 0xFFFFu);
+        versionBuild = static_cast<int>(fixed.productVersionLS >> 16);
+    }
+    CAppFacts& facts = CAppFacts::Current();
+    facts.productName = productName;
+    facts.versionMajor = versionMajor;
+    facts.versionMinor = versionMinor;
+    facts.versionBuild = versionBuild;
+}
+
+bool CUpdaterApp::TakeInstanceMutex() {
+    instanceMutex = std::make_unique<CNamedMutex>();
+    const CNamedMutex::Result result = instanceMutex->Create(kMutexName);
+    if (result == CNamedMutex::Result::kCreated) {
+        return true;
+    }
+    if (result == CNamedMutex::Result::kAlreadyExists) {
+        CMessageBox::Show(nullptr, LoadText(5000), AppTitle(), MB_ICONINFORMATION | MB_OK);
+    }
+    instanceMutex.reset();
+    return false;
+}
+
+bool CUpdaterApp::CreateMainDialog() {
+    auto* dialog = new (std::nothrow) CUpdaterDlg;
+    if (dialog == nullptr) {
+        return false;
+    }
+    if (!dialog->Create(nullptr)) {
+        delete dialog;
+        return false;
+    }
+    mainWindow = dialog;
+    dialog->ShowWindow(true);
+    return true;
+}
+
+int CUpdaterApp::ExitInstance() {
+    auto* dialog = dynamic_cast<CUpdaterDlg*>(mainWindow);
+    mainWindow = nullptr;
+    if (dialog != nullptr) {
+        dialog->DestroyWindow();
+        delete dialog;
+    }
+    return CWinApp::ExitInstance();
+}
+
+}  // namespace krm

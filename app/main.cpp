@@ -1,0 +1,20 @@
+// krm2468-updater: the updater window on the system's HID bus. It takes no arguments.
+#include <QApplication>
+#include <cstdio>
+
+#include "app/CUpdaterApp.h"
+#include "app/DisplayCheck.h"
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        std::fprintf(stderr, "krm2468-updater takes no arguments.\n");
+        return 1;
+    }
+    if (!krm::DisplayCheck::Available()) {
+        std::fprintf(stderr, "%s\n", krm::DisplayCheck::kNoDisplayMessage);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    krm::CUpdaterApp updater;
+    return updater.Run();
+}

@@ -1,0 +1,391 @@
+#include "framework/CDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "framework/CControlFactory.h"
+#include "framework/CDialogUnits.h"
+#include "framework/CDialogWidget.h"
+#include "framework/CPostedMessageEvent.h"
+#include "framework/WindowsConstants.h"
+
+namespace krm {
+namespace {
+
+Qt::WindowFlags FlagsFor(const DialogTemplate& shape) {
+    using namespace DialogStyle;
+    Qt::WindowFlags flags = (shape.style & kAppWindow) != 0 ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if ((shape.style & kSystemMenu) != 0) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    return flags;
+}
+
+// The template's font stands for the system's dialog font, at the template's size.
+QFont DialogFont(const DialogTemplate& shape) {
+    QFont font = QApplication::font();
+    font.setPointSize(shape.pointSize);
+    return font;
+}
+
+const ControlTemplate* FindControl(const DialogTemplate& shape, int id) {
+    for (const ControlTemplate& control : shape.controls) {
+        if (control.id == id) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CDialog::CDialog(int templateId) : template_(FindDialogTemplate(templateId)) {}
+
+CDialog::~CDialog() {
+    ReleaseWindow();
+}
+
+QDialog* CDialog::Widget() const {
+    return widget_.data();
+}
+
+bool CDialog::BuildWindow(CDialog* parent) {
+    if (template_ == nullptr || HasWindow()) {
+        return false;
+    }
+    QWidget* parentWidget = parent != nullptr ? parent->Widget() : nullptr;
+    widget_ = new CDialogWidget(*this, parentWidget, FlagsFor(*template_));
+    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QFont font = DialogFont(*template_);
+    widget_->setFont(font);
+    const CDialogUnits units(font);
+    widget_->setFixedSize(units.ToPixels(template_->cx, template_->cy));
+    widget_->setWindowTitle(QString::fromUtf8(template_->caption));
+    for (const ControlTemplate& control : template_->controls) {
+        QWidget* made = CControlFactory::Create(control, widget_, units);
+        if (control.id != 0) {
+            made->setObjectName(ControlName(control.id));
+            controls_[control.id] = made;
+        }
+    }
+    ConnectButtons();
+    QDialog* window = widget_.data();
+    handle_ = WindowRegistry::Register([window](const Message& message) {
+        QCoreApplication::postEvent(window, new CPostedMessageEvent(message));
+    });
+    return true;
+}
+
+void CDialog::ConnectButtons() {
+    for (const auto& [id, control] : controls_) {
+        if (auto* button = qobject_cast<QAbstractButton*>(control.data())) {
+            const int clickedId = id;
+            QObject::connect(button, &QAbstractButton::clicked, widget_,
+                             [this, clickedId] { HandleCommand(clickedId); });
+        }
+    }
+}
+
+int CDialog::DoModal(CDialog* owner) {
+    if (!BuildWindow(owner)) {
+        return -1;
+    }
+    modal_ = true;
+    widget_->setWindowModality(Qt::ApplicationModal);
+    OnInitDialog();
+    if (!HasWindow()) {
+        return IDCANCEL;
+    }
+    const int result = widget_->exec();
+    DestroyWindow();
+    modal_ = false;
+    return result;
+}
+
+bool CDialog::Create(CDialog* parent) {
+    if (!BuildWindow(parent)) {
+        return false;
+    }
+    if ((template_->style & DialogStyle::kVisible) != 0) {
+        widget_->show();
+    }
+    if (!OnInitDialog() && !HasWindow()) {
+        return false;
+    }
+    return true;
+}
+
+void CDialog::EndDialog(int result) {
+    if (HasWindow() && modal_) {
+        widget_->done(result);
+    }
+}
+
+bool CDialog::DestroyWindow() {
+    if (!HasWindow()) {
+        return false;
+    }
+    OnDestroy();
+    ReleaseWindow();
+    return true;
+}
+
+void CDialog::ReleaseWindow() {
+    // Unregistered first: once this returns no worker's post can reach the window.
+    WindowRegistry::Unregister(handle_);
+    handle_ = 0;
+    controls_.clear();
+    if (!widget_.isNull()) {
+        QDialog* window = widget_.data();
+        widget_.clear();
+        window->hide();
+        delete window;
+    }
+}
+
+QString CDialog::ControlName(int id) {
+    return QStringLiteral("control%1").arg(id);
+}
+
+bool CDialog::Post(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return WindowRegistry::Post(window, Message{message, wParam, lParam});
+}
+
+QWidget* CDialog::GetDlgItem(int id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second.data();
+}
+
+void CDialog::SetDlgItemText(int id, const QString& text) {
+    QWidget* control = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+        ApplyControlColor(id);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    }
+}
+
+QString CDialog::GetDlgItemText(int id) const {
+    QWidget* control = GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return QString();
+}
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (QWidget* control = GetDlgItem(id)) {
+        control->setEnabled(enable);
+    }
+}
+
+void CDialog::ShowDlgItem(int id, bool show) {
+    if (QWidget* control = GetDlgItem(id)) {
+        control->setVisible(show);
+    }
+}
+
+void CDialog::CheckRadioButton(int id, bool checked) {
+    if (auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id))) {
+        radio->setChecked(checked);
+    }
+}
+
+void CDialog::SetDlgItemFont(int id, const QFont& font) {
+    if (QWidget* control = GetDlgItem(id)) {
+        control->setFont(font);
+    }
+}
+
+void CDialog::GotoDlgCtrl(int id) {
+    if (QWidget* control = GetDlgItem(id)) {
+        control->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CDialog::SetWindowText(const QString& text) {
+    if (HasWindow()) {
+        widget_->setWindowTitle(text);
+    }
+}
+
+QString CDialog::WindowText() const {
+    return HasWindow() ? widget_->windowTitle() : QString();
+}
+
+void CDialog::EnableWindow(bool enable) {
+    if (HasWindow()) {
+        widget_->setEnabled(enable);
+    }
+}
+
+bool CDialog::IsWindowEnabled() const {
+    return HasWindow() && widget_->isEnabled();
+}
+
+void CDialog::ShowWindow(bool show) {
+    if (HasWindow()) {
+        widget_->setVisible(show);
+    }
+}
+
+void CDialog::CenterWindow() {
+    if (!HasWindow()) {
+        return;
+    }
+    QRect area;
+    if (QWidget* parent = widget_->parentWidget()) {
+        area = parent->frameGeometry();
+    } else if (QScreen* screen = widget_->screen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid()) {
+        QRect frame = widget_->frameGeometry();
+        frame.moveCenter(area.center());
+        widget_->move(frame.topLeft());
+    }
+}
+
+void CDialog::BringWindowToTop() {
+    if (HasWindow()) {
+        widget_->raise();
+        widget_->activateWindow();
+    }
+}
+
+void CDialog::SetIcons(const QPixmap& big, const QPixmap& small) {
+    if (!HasWindow()) {
+        return;
+    }
+    QIcon icon;
+    icon.addPixmap(big);
+    icon.addPixmap(small);
+    widget_->setWindowIcon(icon);
+}
+
+bool CDialog::HasFocus() const {
+    return QApplication::focusWidget() != nullptr;
+}
+
+int CDialog::UnitsToPixelsX(int units) const {
+    if (!HasWindow()) {
+        return 0;
+    }
+    return CDialogUnits(widget_->font()).X(units);
+}
+
+QWidget* CDialog::CloneControl(int modelId, int id, const QRect& geometry) {
+    const ControlTemplate* model =
+        template_ != nullptr ? FindControl(*template_, modelId) : nullptr;
+    if (model == nullptr || !HasWindow()) {
+        return nullptr;
+    }
+    QWidget* clone = CControlFactory::Clone(*model, widget_, geometry);
+    if (id != 0) {
+        clone->setObjectName(ControlName(id));
+        controls_[id] = clone;
+    }
+    return clone;
+}
+
+void CDialog::DestroyControl(QWidget* control) {
+    for (auto entry = controls_.begin(); entry != controls_.end();) {
+        entry = entry->second.data() == control ? controls_.erase(entry) : std::next(entry);
+    }
+    delete control;
+}
+
+void CDialog::RefreshControlColor(int id) {
+    ApplyControlColor(id);
+}
+
+void CDialog::ApplyControlColor(int id) {
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(id));
+    if (label == nullptr) {
+        return;
+    }
+    QPalette palette = widget_->palette();
+    if (const std::optional<QColor> color = OnCtlColor(id)) {
+        palette.setColor(QPalette::WindowText, *color);
+    }
+    label->setPalette(palette);
+}
+
+void CDialog::AcceptDroppedFiles(bool accept) {
+    if (HasWindow()) {
+        widget_->setAcceptDrops(accept);
+    }
+}
+
+void CDialog::OnSysCommand(uint32_t command) {
+    if (command == SC_CLOSE) {
+        OnCancel();
+    }
+}
+
+void CDialog::OnCommand(int controlId, CommandHandler handler) {
+    commands_[controlId] = std::move(handler);
+}
+
+void CDialog::OnMessage(uint32_t message, MessageHandler handler) {
+    messages_[message] = std::move(handler);
+}
+
+// Enter is the dialog's OK command, unless the dialog's OK button is there and disabled.
+void CDialog::HandleEnter() {
+    QWidget* okButton = GetDlgItem(IDOK);
+    if (okButton != nullptr && !okButton->isEnabled()) {
+        return;
+    }
+    HandleCommand(IDOK);
+}
+
+void CDialog::HandleCommand(int id) {
+    const auto found = commands_.find(id);
+    if (found != commands_.end()) {
+        found->second();
+    } else if (id == IDOK) {
+        OnOK();
+    } else if (id == IDCANCEL) {
+        OnCancel();
+    }
+}
+
+void CDialog::HandleMessage(const Message& message) {
+    const auto found = messages_.find(message.id);
+    if (found != messages_.end()) {
+        found->second(message.wParam, message.lParam);
+    }
+}
+
+void CDialog::ShowContextMenu(const QPoint& globalPosition) {
+    const std::vector<CSystemMenu::Item> items = systemMenu_.VisibleItems();
+    if (items.empty() || !HasWindow()) {
+        return;
+    }
+    QMenu menu(widget_);
+    for (const CSystemMenu::Item& item : items) {
+        if (item.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        const uint32_t command = item.id;
+        QAction* action = menu.addAction(item.text, [this, command] { OnSysCommand(command); });
+        if (command == IDM_ABOUTBOX) {
+            action->setShortcut(QKeySequence(Qt::Key_F1));
+        }
+    }
+    menu.exec(globalPosition);
+}
+
+}  // namespace krm

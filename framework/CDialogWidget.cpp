@@ -1,0 +1,104 @@
+#include "framework/CDialogWidget.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "framework/CDialog.h"
+#include "framework/CPostedMessageEvent.h"
+#include "framework/WindowsConstants.h"
+
+namespace krm {
+namespace {
+
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+CDialogWidget::CDialogWidget(CDialog& owner, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), owner_(owner) {}
+
+bool CDialogWidget::event(QEvent* event) {
+    if (event->type() == CPostedMessageEvent::EventType()) {
+        owner_.HandleMessage(static_cast<CPostedMessageEvent*>(event)->Payload());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CDialogWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            owner_.HandleEnter();
+            return;
+        case Qt::Key_Escape:
+            owner_.OnCancel();
+            return;
+        case Qt::Key_F1:
+            if (owner_.SystemMenu().Contains(IDM_ABOUTBOX)) {
+                owner_.OnSysCommand(IDM_ABOUTBOX);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The close box and Alt+F4: a window without a system menu has no close command.
+void CDialogWidget::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    const DialogTemplate* shape = owner_.Template();
+    if (shape != nullptr && (shape->style & DialogStyle::kSystemMenu) != 0) {
+        owner_.OnSysCommand(SC_CLOSE);
+    }
+}
+
+void CDialogWidget::contextMenuEvent(QContextMenuEvent* event) {
+    owner_.ShowContextMenu(event->globalPos());
+}
+
+void CDialogWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        owner_.OnActivate(isActiveWindow());
+    }
+    QDialog::changeEvent(event);
+}
+
+void CDialogWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CDialogWidget::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    owner_.OnDropFiles(paths);
+}
+
+}  // namespace krm

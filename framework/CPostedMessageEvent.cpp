@@ -1,0 +1,10 @@
+#include "framework/CPostedMessageEvent.h"
+
+namespace krm {
+
+QEvent::Type CPostedMessageEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+}  // namespace krm

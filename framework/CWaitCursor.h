@@ -1,0 +1,15 @@
+#pragma once
+
+namespace krm {
+
+// Shows the wait cursor for its lifetime.
+class CWaitCursor {
+  public:
+    CWaitCursor();
+    ~CWaitCursor();
+
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+}  // namespace krm

@@ -1,0 +1,41 @@
+#include "framework/CWinApp.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+namespace krm {
+namespace {
+
+CWinApp* current = nullptr;
+
+}  // namespace
+
+CWinApp::CWinApp() {
+    current = this;
+}
+
+CWinApp::~CWinApp() {
+    if (current == this) {
+        current = nullptr;
+    }
+}
+
+CWinApp* CWinApp::Current() {
+    return current;
+}
+
+int CWinApp::Run() {
+    // Closing a window never ends the program by itself: only a quit request does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (InitInstance()) {
+        quitCode_ = QApplication::exec();
+    }
+    return ExitInstance();
+}
+
+void CWinApp::PostQuitMessage(int exitCode) {
+    QMetaObject::invokeMethod(
+        qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+}  // namespace krm

@@ -1,0 +1,231 @@
+// The main window from start-up to closing, on the in-process bus: the licence, the versions,
+// device arrival and removal, the status line and the closing rules.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "framework/CDialog.h"
+#include "framework/WindowsConstants.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/AppText.h"
+#include "ui/CAppFacts.h"
+#include "ui/StatusFont.h"
+#include "workers/DeviceMode.h"
+
+namespace krm::test {
+namespace {
+
+class MainDialogTest : public UiFixture {
+  protected:
+    static QLabel* Label(const CDialog& dialog, int id) {
+        return qobject_cast<QLabel*>(dialog.GetDlgItem(id));
+    }
+    static bool IsEnabled(const CDialog& dialog, int id) {
+        return dialog.GetDlgItem(id) != nullptr && dialog.GetDlgItem(id)->isEnabled();
+    }
+    static bool ShowsWarning(const CDialog& dialog) {
+        QLabel* status = Label(dialog, CMainDlg::kStatusLine);
+        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
+               status->font().weight() >= QFont::Bold;
+    }
+    static void PressKey(CDialog& dialog, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(dialog.Widget(), &press);
+    }
+    static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
+};
+
+TEST_F(MainDialogTest, LicenceStartsDeclinedAndOkFollowsTheAcceptButton) {
+    bool checkedAtStart = false;
+    bool okAtStart = true;
+    bool okAfterAccept = false;
+    bool okAfterDecline = true;
+    auto dialog = OpenMainDialog([&](QWidget* licence) {
+        auto* accept = licence->findChild<QAbstractButton*>(CDialog::ControlName(1002));
+        auto* decline = licence->findChild<QAbstractButton*>(CDialog::ControlName(1003));
+        auto* ok = licence->findChild<QAbstractButton*>(CDialog::ControlName(IDOK));
+        checkedAtStart = decline->isChecked() && !accept->isChecked();
+        okAtStart = ok->isEnabled();
+        accept->click();
+        okAfterAccept = ok->isEnabled();
+        decline->click();
+        okAfterDecline = ok->isEnabled();
+        // Enter with OK disabled must not accept.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(licence, &enter);
+        ASSERT_TRUE(licence->isVisible());
+        accept->click();
+        ok->click();
+    });
+    EXPECT_TRUE(checkedAtStart);
+    EXPECT_FALSE(okAtStart);
+    EXPECT_TRUE(okAfterAccept);
+    EXPECT_FALSE(okAfterDecline);
+    EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+    CloseMainDialog(dialog);
+}
+
+struct DeclineCase {
+    const char* name;
+    ModalDriver::Action decline;
+};
+
+class DeclineTest : public MainDialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeclineTest, DecliningEndsWithExitCodeTwoBeforeAnyDeviceIsLookedFor) {
+    const std::vector<ModalDriver::Action> declines = {
+        ModalDriver::ClickControl(IDCANCEL),
+        ModalDriver::PressKey(Qt::Key_Escape),
+        [](QWidget* licence) { licence->close(); },
+        // Accept chosen but OK never pressed: Cancel still declines.
+        [](QWidget* licence) {
+            licence->findChild<QAbstractButton*>(CDialog::ControlName(1002))->click();
+            licence->findChild<QAbstractButton*>(CDialog::ControlName(IDCANCEL))->click();
+        },
+    };
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog(declines[static_cast<size_t>(GetParam())]);
+    EXPECT_EQ(dialog->State(), CMainDlg::Closing);
+    EXPECT_EQ(NextQuitCode(), 2);
+    EXPECT_EQ(lastMode.load(), kModeUnknown) << "the watcher ran";
+    EXPECT_FALSE(dialog->Slots()[kKindUamc].Present()) << "the package was read";
+    CloseMainDialog(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(CancelEscCloseBoxAcceptWithoutOk, DeclineTest, ::testing::Range(0, 4));
+
+TEST_F(MainDialogTest, NoDeviceShowsTheConnectWarningAndTheCarriedVersion) {
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Connect KRM-2468 to USB port.");
+    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.13");
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Cancel");
+    EXPECT_EQ(dialog->WindowText(), "KRM-2468 FW-Updater");
+    // The template boxes are hidden behind their clones; only column 0 shows.
+    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kCurrentVersionTemplate)->isVisible());
+    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kCurrentVersionBox)->isVisible());
+    EXPECT_FALSE(dialog->GetDlgItem(1012)->isVisible());
+    EXPECT_FALSE(dialog->GetDlgItem(1022)->isVisible());
+    CloseMainDialog(dialog);
+}
+
+TEST_F(MainDialogTest, DevicePluggedAndUnpluggedFollowsInTheWindow) {
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+
+    PlugDevice("uamc=3.12,fwup=3.12");
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine),
+              "After closing all applications using KRM-2468, press the \"Start\" button.");
+    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(IsEnabled(*dialog, CMainDlg::kStartButton));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
+    EXPECT_EQ(dialog->DeviceVersions()[kKindFwup], "3.12");
+
+    UnplugDevice();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+    EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
+    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], "");
+
+    PlugDevice("");
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
+    CloseMainDialog(dialog);
+}
+
+struct ShownVersionCase {
+    const char* settings;
+    const char* shown;
+};
+
+class ShownVersionTest : public MainDialogTest,
+                         public ::testing::WithParamInterface<ShownVersionCase> {};
+
+TEST_P(ShownVersionTest, CurrentBoxShowsUamcUnlessItMatchesAndFwupDiffers) {
+    PlugDevice(GetParam().settings);
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), GetParam().shown);
+    CloseMainDialog(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ShownVersionTest,
+                         ::testing::Values(ShownVersionCase{"uamc=3.12,fwup=3.12", "3.12"},
+                                           ShownVersionCase{"uamc=3.13,fwup=3.12", "3.12"},
+                                           ShownVersionCase{"uamc=3.13,fwup=3.10", "3.10"},
+                                           ShownVersionCase{"uamc=3.13,fwup=3.13", "3.13"},
+                                           ShownVersionCase{"uamc=3.11,fwup=3.13", "3.11"},
+                                           ShownVersionCase{"mode=update,uamc=3.12", "---"},
+                                           ShownVersionCase{"versions-fail=1", "---"}));
+
+TEST_F(MainDialogTest, EscClosesWithExitCodeTwoAndEnterDoesNothingInReady) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    dialog->GotoDlgCtrl(CMainDlg::kCloseButton);
+    PressKey(*dialog, Qt::Key_Return);
+    EXPECT_EQ(NextQuitCode(300), kNoQuit);
+    EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+    PressKey(*dialog, Qt::Key_Escape);
+    EXPECT_EQ(NextQuitCode(), 2);
+    EXPECT_EQ(dialog->State(), CMainDlg::Closing);
+    CloseMainDialog(dialog);
+}
+
+TEST_F(MainDialogTest, CancelButtonAndCloseBoxEndWithExitCodeTwo) {
+    for (const bool closeBox : {false, true}) {
+        auto dialog = OpenMainDialog();
+        ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+        if (closeBox) {
+            dialog->Widget()->close();
+        } else {
+            qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kCloseButton))->click();
+        }
+        EXPECT_EQ(NextQuitCode(), 2) << (closeBox ? "close box" : "Cancel");
+        EXPECT_TRUE(dialog->Widget()->isVisible()) << "the window stays until the program ends";
+        CloseMainDialog(dialog);
+    }
+}
+
+TEST_F(MainDialogTest, DestroyingTheWindowStopsTheWatcherAndClosesTheLink) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    const WindowHandle window = dialog->Handle();
+    dialog->DestroyWindow();
+    EXPECT_EQ(dialog->State(), CMainDlg::Closing);
+    EXPECT_EQ(lastMode.load(), kModeNoDevice);
+    EXPECT_FALSE(CDialog::Post(window, CMainDlg::kDeviceModeMessage, 1, 0))
+        << "a post to a destroyed window must fail";
+    dialog.reset();
+}
+
+TEST_F(MainDialogTest, AboutOpensFromTheContextMenuItemAndF1) {
+    CAppFacts::Current().productName = "KRM-2468 FW-Updater";
+    CAppFacts::Current().versionMajor = 1;
+    CAppFacts::Current().versionBuild = 4;
+    auto dialog = OpenMainDialog();
+    QString line;
+    QString title;
+    modals.Then([&](QWidget* about) {
+        line = about->findChild<QLabel*>(CDialog::ControlName(1015))->text();
+        title = about->windowTitle();
+        about->findChild<QAbstractButton*>(CDialog::ControlName(IDOK))->click();
+    });
+    PressKey(*dialog, Qt::Key_F1);
+    EXPECT_EQ(line, "KRM-2468 FW-Updater  Version 1.04");
+    EXPECT_EQ(title, "About KRM-2468 FW-Updater");
+    EXPECT_TRUE(dialog->SystemMenu().Contains(IDM_ABOUTBOX));
+    ASSERT_EQ(dialog->SystemMenu().VisibleItems().size(), 1u);
+    EXPECT_EQ(dialog->SystemMenu().VisibleItems()[0].text, "&About KRM-2468 FW-Updater");
+    CloseMainDialog(dialog);
+}
+
+}  // namespace
+}  // namespace krm::test

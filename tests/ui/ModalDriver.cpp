@@ -1,0 +1,94 @@
+#include "tests/ui/ModalDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "framework/CDialog.h"
+
+namespace krm::test {
+
+ModalDriver::ModalDriver() {
+    qApp->installEventFilter(this);
+}
+
+ModalDriver::~ModalDriver() {
+    qApp->removeEventFilter(this);
+}
+
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show) {
+        return false;
+    }
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (dialog == nullptr || !dialog->isModal() || actions_.empty()) {
+        return false;
+    }
+    ++seen_;
+    Action action = std::move(actions_.front());
+    actions_.pop_front();
+    // After the show has finished, from inside the modal run's own loop.
+    QPointer<QDialog> target(dialog);
+    QTimer::singleShot(0, dialog, [target, action] {
+        if (target) {
+            action(target.data());
+        }
+    });
+    return false;
+}
+
+ModalDriver::Action ModalDriver::ClickButtonWithText(const QString& text) {
+    return [text](QWidget* modal) {
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button '" << text.toStdString() << "'";
+    };
+}
+
+ModalDriver::Action ModalDriver::ClickControl(int id) {
+    return [id](QWidget* modal) {
+        auto* button = modal->findChild<QAbstractButton*>(CDialog::ControlName(id));
+        ASSERT_NE(button, nullptr) << "no control " << id;
+        button->click();
+    };
+}
+
+ModalDriver::Action ModalDriver::PressKey(int key) {
+    return [key](QWidget* modal) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(modal, &press);
+    };
+}
+
+ModalDriver::Action ModalDriver::AcceptLicence() {
+    return [](QWidget* modal) {
+        modal->findChild<QAbstractButton*>(CDialog::ControlName(1002))->click();
+        modal->findChild<QAbstractButton*>(CDialog::ControlName(1))->click();
+    };
+}
+
+ModalDriver::Action ModalDriver::RecordBox(BoxSeen* seen, const QString& press) {
+    return [seen, press](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "not a message box";
+        seen->text = box->text();
+        seen->caption = box->windowTitle();
+        seen->errorIcon = box->icon() == QMessageBox::Critical;
+        for (QAbstractButton* button : box->buttons()) {
+            seen->buttons.append(button->text());
+        }
+        ClickButtonWithText(press)(modal);
+    };
+}
+
+}  // namespace krm::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+namespace krm::test {
+
+// Answers modal windows as they open, in order: each queued action runs on the next modal dialog
+// or message box shown, from the event loop that runs it.
+class ModalDriver : public QObject {
+  public:
+    using Action = std::function<void(QWidget* modal)>;
+
+    ModalDriver();
+    ~ModalDriver() override;
+
+    void Then(Action action) { actions_.push_back(std::move(action)); }
+    size_t Pending() const { return actions_.size(); }
+    int Seen() const { return seen_; }
+
+    // Ready-made actions.
+    static Action ClickButtonWithText(const QString& text);
+    static Action ClickControl(int id);  // a template control of a CDialog's window
+    static Action PressKey(int key);
+    static Action AcceptLicence();
+    // Records what a message box shows, then presses the button with the given text.
+    struct BoxSeen {
+        QString text;
+        QString caption;
+        bool errorIcon = false;
+        QStringList buttons;
+    };
+    static Action RecordBox(BoxSeen* seen, const QString& press);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::deque<Action> actions_;
+    int seen_ = 0;
+};
+
+}  // namespace krm::test

@@ -1,0 +1,97 @@
+// Every text of the program in its three languages, character for character.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "tests/ui/UiFixture.h"
+#include "ui/AppText.h"
+#include "ui/CAppFacts.h"
+
+namespace krm::test {
+namespace {
+
+struct TextRow {
+    int id;
+    const char* english;
+    const char* japanese;
+    const char* chinese;
+};
+
+const TextRow kTexts[] = {
+    {501, "&About KRM-2468 FW-Updater", "KRM-2468 FW-Updaterについて(&A)",
+     "关于 KRM-2468 FW-Updater(&A)"},
+    {502, "KRM-2468", "KRM-2468", "KRM-2468"},
+    {503, " FW-", " FW-", " FW-"},
+    {504, "Updater", "Updater", "Updater"},
+    {505, "KRM-2468 Firmware updating...", "KRM-2468 ファームウェア アップデート中...",
+     "KRM-2468 固件正在更新..."},
+    {506, "KRM-2468 Licensing Agreement", "KRM-2468 使用許諾契約", "KRM-2468 许可协议"},
+    {507, "About KRM-2468 FW-Updater", "KRM-2468 FW-Updaterについて", "关于 KRM-2468 FW-Updater"},
+    {599, "OK", "OK", "确定"},
+    {600, "Close", "閉じる", "关闭"},
+    {601, "Cancel", "キャンセル", "取消"},
+    {602, "Accept all terms of the license agreement", "使用許諾契約の全条項に同意します",
+     "接受许可协议的所有条款"},
+    {603, "Don't accept the license agreement", "使用許諾契約の条項に同意しません",
+     "不接受许可协议"},
+    {604, "KRM-2468 Firmware will be updated.", "KRM-2468のファームウエアを更新します。",
+     "KRM-2468 的固件将更新。"},
+    {605, "Current version", "現在のバージョン", "当前版本"},
+    {606, "Updated version", "更新後のバージョン", "更新后的版本"},
+    {607, "&Start", "開始(&S)", "开始(&S)"},
+    {4000, "After closing all applications using KRM-2468, press the \"Start\" button.",
+     "KRM-2468を使用している全てのアプリケーションを終了してから、「開始」ボタンを押してください。",
+     "关闭使用 KRM-2468 的所有应用程序后，按“开始”按钮。"},
+    {4001, "Connect KRM-2468 to USB port.", "USBポートにKRM-2468を接続してください。",
+     "将 KRM-2468 连接到 USB 端口。"},
+    {4002, "!!! DON'T DISCONNECT THE KRM-2468 FROM THE USB PORT !!!",
+     "!!! USBポートからKRM-2468を抜かないでください !!!",
+     "!!! 不要断开 KRM-2468 与 USB 端口的连接 !!!"},
+    {4003, "No update needed. \r\n\r\nStart update?",
+     "更新の必要はありません。\r\n\r\n更新しますか？", "无需更新。\r\n\r\n开始更新？"},
+    {4004, "Updating...", "書き込み中...", "正在更新..."},
+    {4005, "Firmware has been updated.", "ファームウェアの書き込みが正常に終了しました。",
+     "固件已更新。"},
+    {4006, "Failed to update firmware.", "ファームウェアの書き込みに失敗しました。",
+     "固件更新失败。"},
+    {5000, "KRM-2468 FW-Updater is already running.", "KRM-2468 FW-Updaterは既に起動しています。",
+     "KRM-2468 FW-Updater 已经运行。"},
+    {5001, "Cannot find KRM-2468.\r\nCheck your connection and try again.",
+     "KRM-2468が見つかりません。\r\n接続を確認してから再度実行してください。",
+     "找不到 KRM-2468。\r\n请检查连接并重试。"},
+    {5002, "Failed to format the updating firmware.",
+     "アップデートするファームウェアの初期化に失敗しました。", "无法格式化更新固件。"},
+};
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+class TextsTest : public UiFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TextsTest, EveryTextOfTheLanguageIsExact) {
+    const int languageIndex = GetParam();
+    SetLanguage(languageIndex);
+    for (const TextRow& row : kTexts) {
+        const char* expected = languageIndex == 1   ? row.japanese
+                               : languageIndex == 2 ? row.chinese
+                                                    : row.english;
+        EXPECT_EQ(LoadText(row.id), Utf8(expected))
+            << "text " << row.id << ", language " << languageIndex;
+    }
+    EXPECT_EQ(AppTitle(), "KRM-2468 FW-Updater");
+    EXPECT_EQ(LoadText(4999), "") << "a missing entry gives an empty text";
+    EXPECT_EQ(LoadText(0), "");
+}
+
+// -1 (not chosen yet) and 3 (any other language) read the English texts.
+INSTANTIATE_TEST_SUITE_P(Languages, TextsTest, ::testing::Values(-1, 0, 1, 2, 3));
+
+TEST_F(UiFixture, ChineseQuestionHasAnEmptyLineBetweenItsTwoLines) {
+    SetLanguage(2);
+    EXPECT_EQ(LoadText(4003), QString::fromUtf8("无需更新。\r\n\r\n开始更新？"));
+    EXPECT_EQ(LoadText(4003).split(QStringLiteral("\r\n")).size(), 3);
+}
+
+}  // namespace
+}  // namespace krm::test

@@ -1,0 +1,85 @@
+#include "tests/ui/UiFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include "emulator/CModelSettingsParser.h"
+#include "tests/workers/SpedUpClockTest.h"
+#include "ui/CAppFacts.h"
+#include "workers/DeviceMode.h"
+
+namespace krm::test {
+
+void UiFixture::SetUp() {
+    // A quit request left over from an earlier test ends here, where no loop runs.
+    QCoreApplication::processEvents();
+    SpedUpClock::Begin();
+    CAppFacts::Current() = CAppFacts{};
+    SetLanguage(0);
+    HidBus::Install(&bus_);
+}
+
+void UiFixture::TearDown() {
+    HidBus::Install(nullptr);
+    if (device_) {
+        device_->Stop();
+        device_.reset();
+    }
+    QCoreApplication::processEvents();
+    SpedUpClock::End();
+    EXPECT_EQ(modals.Pending(), 0u) << "a modal window the test expected never opened";
+}
+
+void UiFixture::SetLanguage(int languageIndex) {
+    CAppFacts::Current().languageIndex = languageIndex;
+}
+
+void UiFixture::PlugDevice(const std::string& settings) {
+    if (device_) {
+        device_->Plug();
+        return;
+    }
+    ModelSettings model;
+    ASSERT_TRUE(CModelSettingsParser::Parse(settings, &model)) << settings;
+    device_ = CBusDeviceAdapter::Create(bus_, model);
+    device_->Start();
+}
+
+void UiFixture::UnplugDevice() {
+    ASSERT_TRUE(device_);
+    device_->Unplug();
+}
+
+bool UiFixture::WaitFor(const std::function<bool()>& done, int realMs) {
+    return QTest::qWaitFor(done, realMs);
+}
+
+// The application's own loop, as the program runs it: a quit request ends every loop that runs
+// and keeps later ones from starting until the application loop has returned.
+int UiFixture::NextQuitCode(int realMs) {
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(kNoQuit); });
+    timeout.start(realMs);
+    return QApplication::exec();
+}
+
+std::unique_ptr<CUpdaterDlg> UiFixture::OpenMainDialog(ModalDriver::Action licence) {
+    modals.Then(std::move(licence));
+    auto dialog = std::make_unique<CUpdaterDlg>();
+    EXPECT_TRUE(dialog->Create(nullptr));
+    return dialog;
+}
+
+void UiFixture::CloseMainDialog(std::unique_ptr<CUpdaterDlg>& dialog) {
+    dialog->DestroyWindow();
+    dialog.reset();
+}
+
+QString UiFixture::TextOf(const CDialog& dialog, int id) {
+    return dialog.GetDlgItemText(id);
+}
+
+}  // namespace krm::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "emulator/bus/CBusDeviceAdapter.h"
+#include "platform/EmulatedHidBus.h"
+#include "tests/ui/ModalDriver.h"
+#include "ui/CUpdaterDlg.h"
+
+namespace krm::test {
+
+// The window on an in-process bus, with the clock sped up: an emulated KRM-2468 can be plugged
+// and unplugged, modal windows are answered by `modals`, and quit requests are caught.
+class UiFixture : public ::testing::Test {
+  public:
+    static constexpr int kNoQuit = -1000;
+
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void SetLanguage(int languageIndex);
+
+    // Plugs an emulated device configured by `settings` (see the emulator's settings string).
+    void PlugDevice(const std::string& settings);
+    void UnplugDevice();
+    CBusDeviceAdapter& Device() { return *device_; }
+
+    // Processes events until `done` holds; false after `realMs` real milliseconds.
+    static bool WaitFor(const std::function<bool()>& done, int realMs = 20000);
+    // Runs the event loop until the next quit request and returns its exit code, or kNoQuit
+    // after `realMs` real milliseconds.
+    static int NextQuitCode(int realMs = 20000);
+
+    // A main dialog whose licence is answered by `licence` (accepted by default).
+    std::unique_ptr<CUpdaterDlg> OpenMainDialog(
+        ModalDriver::Action licence = ModalDriver::AcceptLicence());
+    // Closes it the way the application does.
+    static void CloseMainDialog(std::unique_ptr<CUpdaterDlg>& dialog);
+
+    static QString TextOf(const CDialog& dialog, int id);
+
+    ModalDriver modals;
+
+  private:
+    EmulatedHidBus bus_;
+    std::shared_ptr<CBusDeviceAdapter> device_;
+};
+
+}  // namespace krm::test

@@ -1,0 +1,50 @@
+#include "ui/AppText.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/Resources.h"
+#include "ui/CAppFacts.h"
+#include "ui/CStringTable.h"
+
+namespace krm {
+namespace {
+
+constexpr uint16_t kStringTableType = 6;
+
+struct LoadedTable {
+    const uint8_t* source = nullptr;
+    CStringTable table;
+};
+
+// Tables by language offset, read again when the resources behind them change.
+const CStringTable* TableForOffset(int offset) {
+    static std::mutex mutex;
+    static std::map<int, LoadedTable> tables;
+    const std::span<const uint8_t> bytes =
+        Resources::Find(kStringTableType, static_cast<uint32_t>(offset));
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    LoadedTable& loaded = tables[offset];
+    if (loaded.source != bytes.data()) {
+        loaded.table.Load(bytes);
+        loaded.source = bytes.data();
+    }
+    return &loaded.table;
+}
+
+}  // namespace
+
+QString LoadText(int id) {
+    const int offset = LanguageRule::TextOffset(CAppFacts::Current().languageIndex);
+    const CStringTable* table = TableForOffset(offset);
+    return table != nullptr ? table->Find(id) : QString();
+}
+
+QString AppTitle() {
+    return LoadText(502) + LoadText(503) + LoadText(504);
+}
+
+}  // namespace krm

@@ -1,0 +1,72 @@
+#include "ui/CLicenseDlg.h"
+
+#include <QApplication>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "framework/WindowsConstants.h"
+#include "platform/Resources.h"
+#include "ui/AppText.h"
+#include "ui/CAppFacts.h"
+
+namespace krm {
+namespace {
+
+constexpr uint16_t kLicenceType = 23;
+constexpr int kAgreementPointSize = 11;
+
+}  // namespace
+
+CLicenseDlg::CLicenseDlg() : CDialog(kTemplateId) {
+    OnCommand(kAcceptButton, [this] { EnableDlgItem(IDOK, true); });
+    OnCommand(kDeclineButton, [this] { EnableDlgItem(IDOK, false); });
+}
+
+QString CLicenseDlg::TextFromResource(std::span<const uint8_t> resource) {
+    if (resource.size() < 2) {
+        return QString();
+    }
+    const std::span<const uint8_t> text = resource.subspan(2);
+    QString result;
+    result.reserve(static_cast<qsizetype>(text.size() / 2));
+    for (size_t at = 0; at + 1 < text.size(); at += 2) {
+        const auto unit = static_cast<char16_t>(text[at] | (text[at + 1] << 8));
+        if (unit == 0) {
+            break;
+        }
+        result.append(QChar(unit));
+    }
+    return result;
+}
+
+bool CLicenseDlg::OnInitDialog() {
+    SetWindowText(LoadText(506));
+    CheckRadioButton(kDeclineButton, true);
+    EnableDlgItem(IDOK, false);
+    ShowAgreement();
+    SetDlgItemText(kAcceptButton, LoadText(602));
+    SetDlgItemText(kDeclineButton, LoadText(603));
+    SetDlgItemText(IDOK, LoadText(599));
+    SetDlgItemText(IDCANCEL, LoadText(601));
+    return true;
+}
+
+void CLicenseDlg::ShowAgreement() {
+    auto* view = qobject_cast<QTextEdit*>(GetDlgItem(kTextView));
+    if (view == nullptr) {
+        return;
+    }
+    const int resource = LanguageRule::LicenceResource(CAppFacts::Current().languageIndex);
+    const std::span<const uint8_t> bytes =
+        Resources::Find(kLicenceType, static_cast<uint32_t>(resource));
+    if (bytes.empty()) {
+        return;
+    }
+    QFont font = view->font();
+    font.setPointSize(kAgreementPointSize);
+    view->document()->setDefaultFont(font);
+    view->setPlainText(TextFromResource(bytes));
+    view->moveCursor(QTextCursor::Start);
+}
+
+}  // namespace krm

@@ -1,0 +1,571 @@
+#include "ui/CMainDlg.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <memory>
+
+#include "firmware/CFirmFile.h"
+#include "firmware/SplitPackage.h"
+#include "firmware/Versions.h"
+#include "framework/CIconResource.h"
+#include "framework/CMessageBox.h"
+#include "framework/CWaitCursor.h"
+#include "framework/CWinApp.h"
+#include "platform/Resources.h"
+#include "ui/AppText.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CLicenseDlg.h"
+#include "ui/StatusFont.h"
+
+namespace krm {
+namespace {
+
+constexpr int kIconGroup = 128;
+constexpr int kLargeIconSize = 48;
+constexpr int kSmallIconSize = 16;
+constexpr int kTaskIconSize = 32;
+constexpr int kGridGapPixels = 10;
+constexpr uint32_t kPackageResource = 131;
+// Far above any package the device can take; a larger dropped file is refused unread.
+constexpr qint64 kLargestDroppedFile = 64LL * 1024 * 1024;
+
+std::wstring ToWide(const QString& text) {
+    return text.toStdWString();
+}
+
+QString FromWide(const std::wstring& text) {
+    return QString::fromStdWString(text);
+}
+
+// A package is usable when it has a component and every component passes its integrity check.
+bool AllComponentsSound(std::array<ComponentSlot, kComponentKinds>& candidate) {
+    bool any = false;
+    for (ComponentSlot& slot : candidate) {
+        if (!slot.Present()) {
+            continue;
+        }
+        any = true;
+        if (CFirmFile::Check(slot.data.get(), slot.length) != CFirmFile::kOk) {
+            return false;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg() : CDialog(kTemplateId) {
+    lastMode = kModeUnknown;
+    icon = CIconResource::Load(kIconGroup, kTaskIconSize);
+    OnCommand(kCloseButton, [this] { OnCloseButton(); });
+    OnCommand(kStartButton, [this] { OnStart(); });
+    OnMessage(kNotificationMessage, [](uintptr_t, intptr_t) -> intptr_t { return 0; });
+    OnMessage(kUpdateFinishedMessage, [this](uintptr_t wParam, intptr_t) -> intptr_t {
+        OnUpdateFinished(static_cast<int>(static_cast<int32_t>(wParam)));
+        return 0;
+    });
+    OnMessage(kDeviceModeMessage, [this](uintptr_t wParam, intptr_t) -> intptr_t {
+        OnDeviceModeChanged(static_cast<DeviceMode>(static_cast<int32_t>(wParam)));
+        return 0;
+    });
+}
+
+CMainDlg::~CMainDlg() {
+    CloseDeviceLink();
+    ReleaseSlots();
+    progressDialog.DestroyWindow();
+    ReleaseUpdater();
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    GiveUpWatcher();
+    commandInterface.SetNotificationSink(nullptr);
+}
+
+bool CMainDlg::OnInitDialog() {
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        deviceVersions[kind].clear();
+        slots[kind].versionText.clear();
+    }
+    state = Starting;
+    statusId = 0;
+    InitWindow();
+    EnableWindow(false);
+    ShowWindow(true);
+    CenterWindow();
+    Widget()->repaint();
+    CLicenseDlg licence;
+    if (licence.DoModal(this) != IDOK) {
+        state = Closing;
+        EndProgram(2);
+        return false;
+    }
+    BuildVersionGrid();
+    return StartUp();
+}
+
+bool CMainDlg::StartUp() {
+    {
+        CWaitCursor wait;
+        if (!LoadCarriedPackage()) {
+            Fail(5002);
+            return false;
+        }
+        ShowPackageVersions();
+        if (StartWatcher() == 0) {
+            Fail(5001);
+            return false;
+        }
+    }
+    // Notifications and the link-lost notice are taken and ignored.
+    const WindowHandle window = Handle();
+    commandInterface.SetNotificationSink([window](int kind, int value) {
+        CDialog::Post(window, kNotificationMessage, static_cast<uintptr_t>(kind), value);
+    });
+    AcceptDroppedFiles(true);
+    state = Ready;
+    EnableWindow(true);
+    return true;
+}
+
+bool CMainDlg::LoadCarriedPackage() {
+    const std::span<const uint8_t> package = Resources::Find("BIN", kPackageResource);
+    if (package.empty()) {
+        return false;
+    }
+    ReleaseSlots();
+    const std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[package.size()]);
+    if (!copy) {
+        return false;
+    }
+    std::copy(package.begin(), package.end(), copy.get());
+    return SplitPackage(copy.get(), package.size(), slots);
+}
+
+void CMainDlg::Fail(int messageId) {
+    state = Closing;
+    ShowError(messageId);
+    EndProgram(3);
+}
+
+int CMainDlg::InitWindow() {
+    const QString about = LoadText(501);
+    if (!about.isEmpty()) {
+        SystemMenu().AppendSeparator();
+        SystemMenu().AppendItem(IDM_ABOUTBOX, about);
+    }
+    SetIcons(CIconResource::Load(kIconGroup, kLargeIconSize),
+             CIconResource::Load(kIconGroup, kSmallIconSize));
+    SetWindowText(AppTitle());
+    SetDlgItemText(kHeading, LoadText(604));
+    SetDlgItemText(kCurrentLabel, LoadText(605));
+    SetDlgItemText(kUpdatedLabel, LoadText(606));
+    SetDlgItemText(kStartButton, LoadText(607));
+    if (QWidget* status = GetDlgItem(kStatusLine)) {
+        normalFont = status->font();
+        boldFont = StatusFont::Bolder(normalFont);
+    }
+    SetDlgItemText(kCloseButton, LoadText(601));
+    return 1;
+}
+
+void CMainDlg::BuildVersionGrid() {
+    const std::array<int, 3> templates = {kCurrentVersionTemplate, kUpdatedVersionTemplate,
+                                          kTypeLabelTemplate};
+    for (size_t row = 0; row < templates.size(); ++row) {
+        QWidget* model = GetDlgItem(templates[row]);
+        if (model == nullptr) {
+            continue;
+        }
+        const QRect place = model->geometry();
+        for (size_t column = 0; column < kComponentKinds; ++column) {
+            const int left =
+                place.left() + static_cast<int>(column) * (place.width() + kGridGapPixels);
+            grid[row][column] =
+                CloneControl(templates[row], kGridIds[row][column],
+                             QRect(left, place.top(), place.width(), place.height()));
+        }
+        model->hide();
+    }
+}
+
+void CMainDlg::SetGridText(int row, int column, const QString& text) {
+    QWidget* cell = grid[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    if (auto* label = qobject_cast<QLabel*>(cell)) {
+        label->setText(text);
+    }
+}
+
+// Runs on the watcher's thread: only posts.
+void CMainDlg::PostDeviceMode(DeviceMode mode, void* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const auto* dialog = static_cast<const CMainDlg*>(context);
+    CDialog::Post(dialog->postTarget.load(), kDeviceModeMessage,
+                  static_cast<uintptr_t>(static_cast<uint32_t>(mode)), 0);
+}
+
+void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
+    if (HasFocus()) {
+        GotoDlgCtrl(kCloseButton);
+    } else {
+        focusCancelOnActivate = 1;
+    }
+    if (mode == kModeNoDevice) {
+        CloseDeviceLink();
+        if (!HasWindow()) {
+            return;
+        }
+        if (state == Starting || state == Ready) {
+            SetStatusMessage(4001);
+            EnableDlgItem(kStartButton, false);
+        }
+        ShowCurrentVersion(1);
+        return;
+    }
+    {
+        CWaitCursor wait;
+        if (linkOwner.OnModeReported(mode)) {
+            ReadDeviceVersions();
+        }
+    }
+    if (!HasWindow()) {
+        return;
+    }
+    if (state == Starting || state == Ready) {
+        SetStatusMessage(4000);
+        EnableDlgItem(kStartButton, true);
+    }
+    ShowCurrentVersion(0);
+}
+
+void CMainDlg::ReadDeviceVersions() {
+    const CLinkOwner::Versions read = linkOwner.ReadVersions();
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        deviceVersions[kind] = read[kind] ? FromWide(*read[kind]) : QStringLiteral("---");
+    }
+}
+
+void CMainDlg::ShowCurrentVersion(int clear) {
+    if (clear == 1) {
+        for (QString& version : deviceVersions) {
+            version.clear();
+        }
+    }
+    if (!slots[kKindUamc].Present()) {
+        return;
+    }
+    if (!slots[kKindFwup].Present()) {
+        SetGridText(0, 0, deviceVersions[kKindUamc]);
+        return;
+    }
+    const bool uamcDiffers = ParseVersionValue(ToWide(deviceVersions[kKindUamc])) !=
+                             ParseVersionValue(slots[kKindUamc].versionText);
+    const bool fwupEqual = ParseVersionValue(ToWide(deviceVersions[kKindFwup])) ==
+                           ParseVersionValue(slots[kKindFwup].versionText);
+    SetGridText(0, 0,
+                uamcDiffers || fwupEqual ? deviceVersions[kKindUamc] : deviceVersions[kKindFwup]);
+}
+
+void CMainDlg::ShowPackageVersions() {
+    bool anyPresent = false;
+    for (const ComponentSlot& slot : slots) {
+        anyPresent = anyPresent || slot.Present();
+    }
+    if (!anyPresent) {
+        return;
+    }
+    for (auto& row : grid) {
+        for (QWidget* cell : row) {
+            if (cell != nullptr) {
+                cell->hide();
+            }
+        }
+    }
+    for (size_t row = 0; row < 2; ++row) {
+        if (grid[row][0] != nullptr) {
+            grid[row][0]->show();
+        }
+    }
+    int column = 0;
+    for (const ComponentSlot& slot : slots) {
+        if (slot.Present()) {
+            SetGridText(1, column++, FromWide(slot.versionText));
+        }
+    }
+    Widget()->update();
+}
+
+int CMainDlg::StartWatcher() {
+    if (watcher.IsActive()) {
+        return 0;
+    }
+    postTarget = Handle();
+    if (watcher.StartWatching(&CMainDlg::PostDeviceMode, this)) {
+        return 1;
+    }
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    GiveUpWatcher();
+    return 0;
+}
+
+// After the watcher has stopped: nothing it still had in hand reaches this dialog.
+void CMainDlg::GiveUpWatcher() {
+    postTarget = 0;
+    lastMode = kModeNoDevice;
+}
+
+void CMainDlg::CloseDeviceLink() {
+    linkOwner.Close();
+    for (QString& version : deviceVersions) {
+        version.clear();
+    }
+}
+
+void CMainDlg::ReleaseSlots() {
+    for (ComponentSlot& slot : slots) {
+        slot.Release();
+    }
+}
+
+void CMainDlg::SetStatusMessage(int id) {
+    if (!HasWindow() || GetDlgItem(kStatusLine) == nullptr) {
+        return;
+    }
+    statusId = id;
+    SetDlgItemFont(kStatusLine, IsWarningStatus() == 1 && boldFont ? *boldFont : normalFont);
+    SetDlgItemText(kStatusLine, LoadText(id));
+}
+
+int CMainDlg::IsWarningStatus() {
+    return statusId == 4000 || statusId == 4001 || statusId == 4006 ? 1 : 0;
+}
+
+std::optional<QColor> CMainDlg::OnCtlColor(int controlId) {
+    if (controlId == kStatusLine && IsWarningStatus() == 1) {
+        return StatusFont::kWarningColor;
+    }
+    return std::nullopt;
+}
+
+void CMainDlg::ShowError(int id) {
+    CMessageBox::Show(this, LoadText(id), AppTitle(), MB_ICONERROR | MB_OK);
+}
+
+void CMainDlg::EndProgram(int exitCode) {
+    CWinApp::PostQuitMessage(exitCode);
+}
+
+void CMainDlg::OnCloseButton() {
+    state = Closing;
+    EndProgram(2);
+}
+
+void CMainDlg::OnCancel() {
+    const QString button = GetDlgItemText(kCloseButton).left(63);
+    if (button.compare(LoadText(600), Qt::CaseInsensitive) == 0 ||
+        button.compare(LoadText(601), Qt::CaseInsensitive) == 0) {
+        state = Closing;
+        EndProgram(2);
+    }
+}
+
+void CMainDlg::OnSysCommand(uint32_t command) {
+    if (command == SC_CLOSE) {
+        if (state != Updating) {
+            state = Closing;
+            EndProgram(2);
+        }
+        return;
+    }
+    if ((command & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal(this);
+    }
+}
+
+void CMainDlg::OnDestroy() {
+    state = Closing;
+    CloseProgressDialog();
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    GiveUpWatcher();
+    CloseDeviceLink();
+}
+
+void CMainDlg::OnActivate(bool active) {
+    if (active && focusCancelOnActivate == 1) {
+        GotoDlgCtrl(kCloseButton);
+    }
+    focusCancelOnActivate = 0;
+}
+
+void CMainDlg::OnDropFiles(const QStringList& paths) {
+    if (paths.isEmpty() || state == Updating) {
+        return;
+    }
+    QFile file(paths.first());
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > kLargestDroppedFile) {
+        ShowError(5002);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    std::array<ComponentSlot, kComponentKinds> candidate;
+    const std::span<const uint8_t> package(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                           static_cast<size_t>(bytes.size()));
+    // A refused package leaves the one in use untouched.
+    if (bytes.size() != file.size() || !SplitPackage(package, candidate) ||
+        !AllComponentsSound(candidate)) {
+        ShowError(5002);
+        return;
+    }
+    slots = std::move(candidate);
+    ShowPackageVersions();
+    ShowCurrentVersion(0);
+}
+
+// --- The update run ---
+
+void CMainDlg::OnStart() {
+    if (!AnyComponentNeedsUpdate()) {
+        const int answer =
+            CMessageBox::Show(this, LoadText(4003), AppTitle(), MB_ICONINFORMATION | MB_OKCANCEL);
+        if (answer != IDOK || lastMode.load() == kModeNoDevice || state == Closing) {
+            return;
+        }
+    }
+    if (OpenProgressDialog() == 0) {
+        FailStart();
+        return;
+    }
+    const UpdateJob job = BuildJob();
+    if (job.count == 0) {
+        // Nothing to write: a dropped package was refused and none is loaded.
+        CloseProgressDialog();
+        ShowError(4006);
+        return;
+    }
+    if (updater.IsActive() || !HasWindow()) {
+        CloseProgressDialog();
+        FailStart();
+        return;
+    }
+    updater.SetCommandInterface(&commandInterface);
+    updaterHoldsLink = true;
+    updater.SetJob(job);
+    if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
+        state = Updating;
+        SetStatusMessage(4004);
+        return;
+    }
+    ReleaseUpdater();
+    CloseProgressDialog();
+    FailStart();
+}
+
+bool CMainDlg::AnyComponentNeedsUpdate() const {
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        if (slots[kind].Present() &&
+            NeedsUpdate(ToWide(deviceVersions[kind]), slots[kind].versionText)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+UpdateJob CMainDlg::BuildJob() {
+    UpdateJob job;
+    for (const ComponentSlot& slot : slots) {
+        if (!slot.Present()) {
+            continue;
+        }
+        job.entries[job.count++] =
+            UpdateEntry{slot.data.get(), slot.length, &CMainDlg::ReportProgress,
+                        reinterpret_cast<uintptr_t>(this)};
+    }
+    job.targetWindow = Handle();
+    job.resultMessage = kUpdateFinishedMessage;
+    return job;
+}
+
+void CMainDlg::FailStart() {
+    ShowError(4006);
+    state = Closing;
+    EndProgram(3);
+}
+
+// Stops the update thread, then closes the link it used and forgets the job.
+void CMainDlg::ReleaseUpdater() {
+    updater.Stop(CFirmUpdater::kStopTimeoutMs);
+    if (updaterHoldsLink) {
+        commandInterface.CloseLink();
+        updater.SetCommandInterface(nullptr);
+        updaterHoldsLink = false;
+    }
+    updater.Clear();
+}
+
+// Runs on the update thread: only posts.
+void CMainDlg::ReportProgress(int value, uintptr_t context) {
+    if (context == 0) {
+        return;
+    }
+    const auto* dialog = reinterpret_cast<const CMainDlg*>(context);
+    const WindowHandle progressWindow = dialog->progressTarget.load();
+    const uint32_t count = dialog->updater.EntryCount();
+    if (progressWindow == 0 || count == 0) {
+        return;
+    }
+    const uint32_t overall =
+        (dialog->updater.CurrentIndex() * 100u + static_cast<uint32_t>(value)) / count;
+    CDialog::Post(progressWindow, CFirmUpProgressDlg::kProgressMessage, overall, 0);
+}
+
+int CMainDlg::OpenProgressDialog() {
+    if (!progressDialog.Create(this)) {
+        return 0;
+    }
+    progressTarget = progressDialog.Handle();
+    progressDialog.ShowWindow(true);
+    progressDialog.CenterWindow();
+    EnableWindow(false);
+    EnableDlgItem(kStartButton, false);
+    EnableDlgItem(kCloseButton, false);
+    return 1;
+}
+
+void CMainDlg::CloseProgressDialog() {
+    progressTarget = 0;
+    if (progressDialog.HasWindow()) {
+        progressDialog.DestroyWindow();
+    }
+    EnableWindow(true);
+    EnableDlgItem(kStartButton, true);
+    EnableDlgItem(kCloseButton, true);
+}
+
+void CMainDlg::OnUpdateFinished(int status) {
+    state = Finished;
+    ReleaseUpdater();
+    ShowCurrentVersion(1);
+    CloseDeviceLink();
+    StartWatcher();
+    CloseProgressDialog();
+    BringWindowToTop();
+    ShowResult(status);
+}
+
+void CMainDlg::ShowResult(int status) {
+    SetStatusMessage(status == 0 ? 4005 : 4006);
+    size_t column = 0;
+    for (const ComponentSlot& slot : slots) {
+        if (slot.Present() && column < kComponentKinds && grid[1][column] != nullptr) {
+            grid[1][column++]->setEnabled(false);
+        }
+    }
+    EnableDlgItem(kStartButton, false);
+    SetDlgItemText(kCloseButton, LoadText(600));
+    GotoDlgCtrl(kCloseButton);
+}
+
+}  // namespace krm

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <optional>
+
+#include "device/CDeviceCommApp.h"
+#include "firmware/ComponentKind.h"
+#include "firmware/ComponentSlot.h"
+#include "framework/CDialog.h"
+#include "framework/WindowsConstants.h"
+#include "ui/CFirmUpProgressDlg.h"
+#include "workers/CDeviceWatcher.h"
+#include "workers/CFirmUpdater.h"
+#include "workers/CLinkOwner.h"
+#include "workers/UpdateJob.h"
+
+namespace krm {
+
+// The program's main window: the licence, the carried package, the device watcher, the device's
+// versions beside the package's, the status line, the update run and the closing rules.
+class CMainDlg : public CDialog {
+  public:
+    static constexpr int kTemplateId = 200;
+
+    static constexpr uint32_t kNotificationMessage = WM_APP + 1;
+    static constexpr uint32_t kUpdateFinishedMessage = WM_APP + 3;
+    static constexpr uint32_t kDeviceModeMessage = WM_APP + 4;
+
+    enum DialogState {
+        Created = 0,
+        Starting = 1,
+        Ready = 2,
+        Updating = 3,
+        Finished = 4,
+        Closing = 5
+    };
+
+    // Controls of the main window.
+    static constexpr int kHeading = 1000;
+    static constexpr int kStatusLine = 1004;
+    static constexpr int kStartButton = 1005;
+    static constexpr int kCloseButton = 1006;
+    static constexpr int kCurrentVersionTemplate = 1009;
+    static constexpr int kUpdatedVersionTemplate = 1010;
+    static constexpr int kCurrentLabel = 1019;
+    static constexpr int kUpdatedLabel = 1020;
+    static constexpr int kTypeLabelTemplate = 1021;
+    // The version box grid: three rows of five clones; column 0 of the first two rows is shown.
+    static constexpr std::array<std::array<int, kComponentKinds>, 3> kGridIds = {{
+        {1011, 1012, 1015, 1017, 0},
+        {1013, 1014, 1016, 1018, 0},
+        {1022, 1023, 1024, 1025, 0},
+    }};
+    static constexpr int kCurrentVersionBox = 1011;
+    static constexpr int kUpdatedVersionBox = 1013;
+
+    CMainDlg();
+    ~CMainDlg() override;
+
+    DialogState State() const { return state; }
+    int StatusId() const { return statusId; }
+    const std::array<QString, kComponentKinds>& DeviceVersions() const { return deviceVersions; }
+    const std::array<ComponentSlot, kComponentKinds>& Slots() const { return slots; }
+    const CFirmUpProgressDlg& ProgressDialog() const { return progressDialog; }
+
+  protected:
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override;
+    void OnSysCommand(uint32_t command) override;
+    void OnDestroy() override;
+    void OnActivate(bool active) override;
+    std::optional<QColor> OnCtlColor(int controlId) override;
+    void OnDropFiles(const QStringList& paths) override;
+
+    virtual int InitWindow();
+    virtual void ShowResult(int status);
+    virtual void EndProgram(int exitCode);
+    virtual int IsWarningStatus();
+    virtual int OpenProgressDialog();
+    virtual void CloseProgressDialog();
+
+  private:
+    static void PostDeviceMode(DeviceMode mode, void* context);
+    static void ReportProgress(int value, uintptr_t context);
+
+    bool StartUp();
+    bool LoadCarriedPackage();
+    void Fail(int messageId);
+    void BuildVersionGrid();
+    void OnDeviceModeChanged(DeviceMode mode);
+    void ReadDeviceVersions();
+    void OnStart();
+    bool AnyComponentNeedsUpdate() const;
+    UpdateJob BuildJob();
+    void FailStart();
+    void OnUpdateFinished(int status);
+    void OnCloseButton();
+    void ReleaseUpdater();
+    void GiveUpWatcher();
+
+    void SetStatusMessage(int id);
+    void ShowError(int id);
+    void ShowPackageVersions();
+    void ShowCurrentVersion(int clear);
+    int StartWatcher();
+    void CloseDeviceLink();
+    void ReleaseSlots();
+    void SetGridText(int row, int column, const QString& text);
+
+    QPixmap icon;
+    std::optional<QFont> boldFont;
+    QFont normalFont;
+    CDeviceCommApp commandInterface;
+    CLinkOwner linkOwner{commandInterface};
+    std::array<ComponentSlot, kComponentKinds> slots;
+    CDeviceWatcher watcher;
+    CFirmUpdater updater;
+    CFirmUpProgressDlg progressDialog;
+    std::array<QString, kComponentKinds> deviceVersions;
+    DialogState state = Created;
+    int statusId = 0;
+    int focusCancelOnActivate = 0;
+    std::array<std::array<QWidget*, kComponentKinds>, 3> grid{};
+    bool updaterHoldsLink = false;
+    // Where the workers post: the window's handle, readable from their threads.
+    std::atomic<WindowHandle> postTarget{0};
+    std::atomic<WindowHandle> progressTarget{0};
+};
+
+}  // namespace krm

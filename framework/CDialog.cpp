@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
@@ -32,6 +33,28 @@ QFont DialogFont(const DialogTemplate& shape) {
     QFont font = QApplication::font();
     font.setPointSize(shape.pointSize);
     return font;
+}
+
+// The smallest share of its size a one-line text may shrink to before it is cut.
+constexpr double kSmallestFit = 0.75;
+
+// A one-line label whose text is wider than the label (a long translation in a box sized for
+// English) gets a smaller font, so the whole text shows.
+void FitSingleLine(QLabel* label) {
+    const QFont base =
+        label->parentWidget() != nullptr ? label->parentWidget()->font() : label->font();
+    const QFontMetrics baseMetrics(base);
+    if (label->height() >= 2 * baseMetrics.lineSpacing() || label->text().contains(u'\n')) {
+        return;
+    }
+    const int room = label->contentsRect().width();
+    QFont fitted = base;
+    const double smallest = base.pointSizeF() * kSmallestFit;
+    while (QFontMetrics(fitted).horizontalAdvance(label->text()) > room &&
+           fitted.pointSizeF() - 0.5 >= smallest) {
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    }
+    label->setFont(fitted);
 }
 
 const ControlTemplate* FindControl(const DialogTemplate& shape, int id) {
@@ -166,6 +189,7 @@ void CDialog::SetDlgItemText(int id, const QString& text) {
     QWidget* control = GetDlgItem(id);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(text);
+        FitSingleLine(label);
         ApplyControlColor(id);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(text);

@@ -1,0 +1,180 @@
+// ui_screenshots DIR: a PNG of every dialog and message box in the three languages, drawn on the
+// offscreen platform with the emulated KRM-2468 on the in-process bus. Each picture carries a
+// plain title bar with the window's title, which the offscreen platform does not draw.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "emulator/CModelSettingsParser.h"
+#include "emulator/bus/CBusDeviceAdapter.h"
+#include "framework/CMessageBox.h"
+#include "platform/Clock.h"
+#include "platform/EmulatedHidBus.h"
+#include "tests/ui/ModalDriver.h"
+#include "ui/AppText.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CAppFacts.h"
+#include "ui/CFirmUpProgressDlg.h"
+#include "ui/CLicenseDlg.h"
+#include "ui/CUpdaterDlg.h"
+
+namespace krm {
+namespace {
+
+const char* const kLanguageNames[] = {"en", "ja", "zh"};
+
+class Shooter {
+  public:
+    explicit Shooter(QString directory) : directory_(std::move(directory)) {}
+
+    bool Save(QWidget* window, int language, const char* name) {
+        window->adjustSize();
+        const QPixmap client = window->grab();
+        const int bar = 26;
+        QPixmap framed(client.width() + 2, client.height() + bar + 1);
+        framed.fill(QColor(0x3C, 0x3F, 0x45));
+        QPainter painter(&framed);
+        painter.drawPixmap(1, bar, client);
+        const QIcon icon = window->windowIcon();
+        int textLeft = 8;
+        if (!icon.isNull()) {
+            painter.drawPixmap(6, 5, icon.pixmap(16, 16));
+            textLeft = 28;
+        }
+        painter.setPen(Qt::white);
+        painter.setFont(window->font());
+        painter.drawText(QRect(textLeft, 0, framed.width() - textLeft, bar), Qt::AlignVCenter,
+                         window->windowTitle());
+        painter.end();
+        const QString path =
+            QStringLiteral("%1/%2-%3.png").arg(directory_, kLanguageNames[language], name);
+        const bool saved = framed.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        return saved;
+    }
+
+  private:
+    QString directory_;
+};
+
+std::shared_ptr<CBusDeviceAdapter> PlugDevice(EmulatedHidBus& bus, const char* settings) {
+    ModelSettings model;
+    CModelSettingsParser::Parse(settings, &model);
+    auto device = CBusDeviceAdapter::Create(bus, model);
+    device->Start();
+    return device;
+}
+
+bool ShootModeless(CDialog& dialog, Shooter& shooter, int language, const char* name,
+                   const std::function<void()>& prepare = {}) {
+    if (!dialog.Create(nullptr)) {
+        return false;
+    }
+    dialog.ShowWindow(true);
+    if (prepare) {
+        prepare();
+    }
+    QTest::qWait(50);
+    const bool saved = shooter.Save(dialog.Widget(), language, name);
+    dialog.DestroyWindow();
+    return saved;
+}
+
+bool ShootBox(Shooter& shooter, int language, const char* name, int textId, QMessageBox::Icon icon,
+              QMessageBox::StandardButtons buttons) {
+    QMessageBox box;
+    box.setWindowTitle(AppTitle());
+    box.setText(LoadText(textId).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setIcon(icon);
+    box.setStandardButtons(buttons);
+    box.button(QMessageBox::Ok)->setText(LoadText(599));
+    if (buttons.testFlag(QMessageBox::Cancel)) {
+        box.button(QMessageBox::Cancel)->setText(LoadText(601));
+    }
+    box.show();
+    QTest::qWait(50);
+    return shooter.Save(&box, language, name);
+}
+
+bool ShootMainWindow(Shooter& shooter, int language) {
+    EmulatedHidBus bus;
+    HidBus::Install(&bus);
+    test::ModalDriver modals;
+    modals.Then(test::ModalDriver::AcceptLicence());
+    auto dialog = std::make_unique<CUpdaterDlg>();
+    bool saved = dialog->Create(nullptr);
+    const auto statusIs = [&](int id) {
+        return QTest::qWaitFor([&] { return dialog->StatusId() == id; }, 10000);
+    };
+    saved = saved && statusIs(4001) && shooter.Save(dialog->Widget(), language, "main-no-device");
+    auto device = PlugDevice(bus, "uamc=3.12,fwup=3.12");
+    saved = saved && statusIs(4000) && shooter.Save(dialog->Widget(), language, "main-device");
+    CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-11),
+                  0);
+    saved = saved && statusIs(4006) && shooter.Save(dialog->Widget(), language, "main-failed");
+    dialog->DestroyWindow();
+    dialog.reset();
+    device->Stop();
+    HidBus::Install(nullptr);
+    return saved;
+}
+
+bool ShootLanguage(Shooter& shooter, int language) {
+    CAppFacts::Current().languageIndex = language;
+    CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
+    bool saved = true;
+    CLicenseDlg licence;
+    saved = ShootModeless(licence, shooter, language, "licence") && saved;
+    CAboutDlg about;
+    saved = ShootModeless(about, shooter, language, "about") && saved;
+    CFirmUpProgressDlg progress;
+    saved = ShootModeless(progress, shooter, language, "progress",
+                          [&progress] {
+                              CDialog::Post(progress.Handle(), CFirmUpProgressDlg::kProgressMessage,
+                                            42, 0);
+                          }) &&
+            saved;
+    saved = ShootMainWindow(shooter, language) && saved;
+    saved = ShootBox(shooter, language, "box-no-update-needed", 4003, QMessageBox::Information,
+                     QMessageBox::Ok | QMessageBox::Cancel) &&
+            saved;
+    saved = ShootBox(shooter, language, "box-package-refused", 5002, QMessageBox::Critical,
+                     QMessageBox::Ok) &&
+            saved;
+    saved = ShootBox(shooter, language, "box-watcher-failed", 5001, QMessageBox::Critical,
+                     QMessageBox::Ok) &&
+            saved;
+    saved = ShootBox(shooter, language, "box-already-running", 5000, QMessageBox::Information,
+                     QMessageBox::Ok) &&
+            saved;
+    return saved;
+}
+
+}  // namespace
+}  // namespace krm
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+    krm::Clock::SetSpeedup(20);
+    krm::CAppFacts::Current().productName = QStringLiteral("KRM-2468 FW-Updater");
+    krm::CAppFacts::Current().versionMajor = 1;
+    krm::CAppFacts::Current().versionBuild = 4;
+    krm::Shooter shooter(QString::fromLocal8Bit(argv[1]));
+    bool saved = true;
+    for (int language = 0; language < 3; ++language) {
+        saved = krm::ShootLanguage(shooter, language) && saved;
+    }
+    return saved ? 0 : 1;
+}

@@ -23,7 +23,7 @@ for tier in $tiers; do
         ctest --test-dir build -L unit -j "$jobs" --output-on-failure
         ;;
     asan)
-        configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF
+        configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF
         cmake --build build-asan -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure

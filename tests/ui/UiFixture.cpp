@@ -66,18 +66,6 @@ int UiFixture::NextQuitCode(int realMs) {
     return QApplication::exec();
 }
 
-std::unique_ptr<CUpdaterDlg> UiFixture::OpenMainDialog(ModalDriver::Action licence) {
-    modals.Then(std::move(licence));
-    auto dialog = std::make_unique<CUpdaterDlg>();
-    EXPECT_TRUE(dialog->Create(nullptr));
-    return dialog;
-}
-
-void UiFixture::CloseMainDialog(std::unique_ptr<CUpdaterDlg>& dialog) {
-    dialog->DestroyWindow();
-    dialog.reset();
-}
-
 QString UiFixture::TextOf(const CDialog& dialog, int id) {
     return dialog.GetDlgItemText(id);
 }

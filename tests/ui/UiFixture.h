@@ -37,10 +37,20 @@ class UiFixture : public ::testing::Test {
     static int NextQuitCode(int realMs = 20000);
 
     // A main dialog whose licence is answered by `licence` (accepted by default).
-    std::unique_ptr<CUpdaterDlg> OpenMainDialog(
-        ModalDriver::Action licence = ModalDriver::AcceptLicence());
+    template <class Dialog = CUpdaterDlg>
+    std::unique_ptr<Dialog> OpenMainDialog(
+        ModalDriver::Action licence = ModalDriver::AcceptLicence()) {
+        modals.Then(std::move(licence));
+        auto dialog = std::make_unique<Dialog>();
+        EXPECT_TRUE(dialog->Create(nullptr));
+        return dialog;
+    }
     // Closes it the way the application does.
-    static void CloseMainDialog(std::unique_ptr<CUpdaterDlg>& dialog);
+    template <class Dialog>
+    static void CloseMainDialog(std::unique_ptr<Dialog>& dialog) {
+        dialog->DestroyWindow();
+        dialog.reset();
+    }
 
     static QString TextOf(const CDialog& dialog, int id);
 

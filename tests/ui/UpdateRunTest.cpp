@@ -1,0 +1,187 @@
+// A whole update from the window on the emulated KRM-2468, with the clock sped up: Start, the
+// question when nothing is out of date, the progress window, the device's restarts, the result,
+// and the closing rules while the update runs.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <vector>
+
+#include "framework/CDialog.h"
+#include "framework/CPostedMessageEvent.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/StatusFont.h"
+#include "workers/DeviceMode.h"
+
+namespace krm::test {
+namespace {
+
+// Every progress value posted to any window, in order.
+class ProgressRecorder : public QObject {
+  public:
+    ProgressRecorder() { qApp->installEventFilter(this); }
+    ~ProgressRecorder() override { qApp->removeEventFilter(this); }
+    const std::vector<int>& Values() const { return values_; }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == CPostedMessageEvent::EventType()) {
+            const Message& message = static_cast<CPostedMessageEvent*>(event)->Payload();
+            if (message.id == CFirmUpProgressDlg::kProgressMessage) {
+                values_.push_back(static_cast<int>(message.wParam));
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::vector<int> values_;
+};
+
+class UpdateRunTest : public UiFixture {
+  protected:
+    static void Click(CDialog& dialog, int id) {
+        qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
+    }
+    static void Key(CDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(dialog.Widget(), &press);
+    }
+    static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
+    static bool ShowsWarning(const CDialog& dialog) {
+        auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
+        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
+               status->font().weight() > dialog.Widget()->font().weight();
+    }
+    // Close box, Alt+F4 and Esc on both windows while the update runs: none may end anything.
+    static void TryToClose(CMainDlg& dialog) {
+        dialog.Widget()->close();
+        Key(dialog, Qt::Key_Escape);
+        Key(dialog, Qt::Key_Return);
+        QWidget* progress = dialog.ProgressDialog().Widget();
+        ASSERT_NE(progress, nullptr);
+        progress->close();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(progress, &escape);
+    }
+};
+
+TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVersion) {
+    ProgressRecorder progress;
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    EXPECT_EQ(modals.Seen(), 1) << "a question was asked";
+    EXPECT_TRUE(dialog->ProgressDialog().HasWindow());
+    EXPECT_FALSE(dialog->IsWindowEnabled());
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Updating...");
+    EXPECT_FALSE(ShowsWarning(*dialog));
+
+    ASSERT_TRUE(WaitFor([&] { return lastMode.load() == kModeUpdate; }));
+    TryToClose(*dialog);
+    EXPECT_EQ(NextQuitCode(100), kNoQuit);
+    EXPECT_EQ(dialog->State(), CMainDlg::Updating);
+
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 60000));
+    EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
+    EXPECT_TRUE(dialog->IsWindowEnabled());
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
+    EXPECT_FALSE(ShowsWarning(*dialog));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
+    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kCloseButton)->hasFocus());
+    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kUpdatedVersionBox)->isEnabled());
+
+    ASSERT_FALSE(progress.Values().empty());
+    EXPECT_EQ(progress.Values().back(), 100);
+    for (size_t i = 1; i < progress.Values().size(); ++i) {
+        ASSERT_GE(progress.Values()[i], progress.Values()[i - 1]) << "progress fell at " << i;
+    }
+    // Both components: the second half of the bar belongs to the second one.
+    EXPECT_TRUE(std::any_of(progress.Values().begin(), progress.Values().end(),
+                            [](int value) { return value > 50 && value < 100; }));
+
+    ASSERT_TRUE(WaitFor([&] { return TextOf(*dialog, CMainDlg::kCurrentVersionBox) == "3.13"; }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
+    Click(*dialog, CMainDlg::kCloseButton);
+    EXPECT_EQ(NextQuitCode(), 2);
+    CloseMainDialog(dialog);
+}
+
+TEST_F(UpdateRunTest, NoUpdateNeededAnsweredWithCancelChangesNothing) {
+    PlugDevice("uamc=3.13,fwup=3.13");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    ModalDriver::BoxSeen question;
+    modals.Then(ModalDriver::RecordBox(&question, "Cancel"));
+    Click(*dialog, CMainDlg::kStartButton);
+    EXPECT_EQ(question.text, "No update needed. \n\nStart update?");
+    EXPECT_EQ(question.caption, "KRM-2468 FW-Updater");
+    EXPECT_FALSE(question.errorIcon);
+    EXPECT_EQ(question.buttons, (QStringList{"OK", "Cancel"}));
+    EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+    EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
+    EXPECT_EQ(dialog->StatusId(), 4000);
+    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    CloseMainDialog(dialog);
+}
+
+TEST_F(UpdateRunTest, DeviceGoneWhenTheQuestionIsAnsweredStartsNothing) {
+    PlugDevice("uamc=3.13,fwup=3.13");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    modals.Then([this](QWidget* box) {
+        UnplugDevice();
+        ASSERT_TRUE(WaitFor([] { return lastMode.load() == kModeNoDevice; }));
+        ModalDriver::ClickButtonWithText("OK")(box);
+    });
+    Click(*dialog, CMainDlg::kStartButton);
+    EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+    EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
+    CloseMainDialog(dialog);
+}
+
+struct RunCase {
+    const char* name;
+    const char* settings;
+    bool question;  // "No update needed" is asked (and answered with OK)
+    int status;     // the status line afterwards
+    const char* versionsBefore;
+};
+
+class UpdateOutcomeTest : public UpdateRunTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
+    const RunCase& run = GetParam();
+    PlugDevice(run.settings);
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], run.versionsBefore);
+    if (run.question) {
+        modals.Then(ModalDriver::ClickButtonWithText("OK"));
+    }
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+    EXPECT_EQ(dialog->StatusId(), run.status);
+    EXPECT_EQ(ShowsWarning(*dialog), run.status == 4006);
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
+    Key(*dialog, Qt::Key_Escape);
+    EXPECT_EQ(NextQuitCode(), 2);
+    CloseMainDialog(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UpdateOutcomeTest,
+    ::testing::Values(
+        RunCase{"UpToDateAnsweredOk", "uamc=3.13,fwup=3.13", true, 4005, "3.13"},
+        RunCase{"AlreadyInUpdateMode", "mode=update", false, 4005, "---"},
+        RunCase{"UnpluggedAtBlockFive", "uamc=3.12,unplug=block:5", false, 4006, "3.12"},
+        RunCase{"LastBlockRefused", "uamc=3.12,last-block-result=3", false, 4006, "3.12"}),
+    [](const ::testing::TestParamInfo<RunCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace krm::test

@@ -1,5 +1,9 @@
 #include "app/CUpdaterApp.h"
 
+#include <QApplication>
+#include <QIcon>
+
+#include "framework/CIconResource.h"
 #include "framework/CMessageBox.h"
 #include "framework/WindowsConstants.h"
 #include "platform/CVersionInfo.h"
@@ -13,6 +17,7 @@
 namespace krm {
 namespace {
 
+constexpr int kIconGroup = 128;
 constexpr uint16_t kVersionType = 16;
 constexpr uint32_t kVersionResource = 1;
 constexpr qsizetype kProductNameLimit = 64;
@@ -29,6 +34,12 @@ CUpdaterApp::~CUpdaterApp() {
 }
 
 bool CUpdaterApp::InitInstance() {
+    // Every window of the program, message boxes included, carries the application's icon.
+    QIcon icon;
+    for (const int size : CIconResource::kSizes) {
+        icon.addPixmap(CIconResource::Load(kIconGroup, size));
+    }
+    QApplication::setWindowIcon(icon);
     ChooseLanguage();
     ReadVersionInformation();
     if (!TakeInstanceMutex()) {

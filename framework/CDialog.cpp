@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "framework/CControlFactory.h"
 #include "framework/CDialogUnits.h"
@@ -78,12 +79,22 @@ QDialog* CDialog::Widget() const {
     return widget_.data();
 }
 
-bool CDialog::BuildWindow(CDialog* parent) {
+// A modal dialog is a Qt child of its owner, so Qt keeps it modal over it. A modeless one is a
+// window of its own that the window system keeps above its owner: as a Qt child it would follow
+// the owner's enabled state, and the owner is disabled while, say, the progress window stands
+// over it.
+bool CDialog::BuildWindow(CDialog* parent, bool modal) {
     if (template_ == nullptr || HasWindow()) {
         return false;
     }
-    QWidget* parentWidget = parent != nullptr ? parent->Widget() : nullptr;
-    widget_ = new CDialogWidget(*this, parentWidget, FlagsFor(*template_));
+    QWidget* ownerWidget = parent != nullptr ? parent->Widget() : nullptr;
+    owner_ = ownerWidget;
+    widget_ = new CDialogWidget(*this, modal ? ownerWidget : nullptr, FlagsFor(*template_));
+    if (!modal && ownerWidget != nullptr) {
+        widget_->winId();
+        ownerWidget->winId();
+        widget_->windowHandle()->setTransientParent(ownerWidget->windowHandle());
+    }
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     const QFont font = DialogFont(*template_);
     widget_->setFont(font);
@@ -116,7 +127,7 @@ void CDialog::ConnectButtons() {
 }
 
 int CDialog::DoModal(CDialog* owner) {
-    if (!BuildWindow(owner)) {
+    if (!BuildWindow(owner, true)) {
         return -1;
     }
     modal_ = true;
@@ -132,7 +143,7 @@ int CDialog::DoModal(CDialog* owner) {
 }
 
 bool CDialog::Create(CDialog* parent) {
-    if (!BuildWindow(parent)) {
+    if (!BuildWindow(parent, false)) {
         return false;
     }
     if ((template_->style & DialogStyle::kVisible) != 0) {
@@ -268,8 +279,8 @@ void CDialog::CenterWindow() {
         return;
     }
     QRect area;
-    if (QWidget* parent = widget_->parentWidget()) {
-        area = parent->frameGeometry();
+    if (!owner_.isNull()) {
+        area = owner_->frameGeometry();
     } else if (QScreen* screen = widget_->screen()) {
         area = screen->availableGeometry();
     }

@@ -66,7 +66,7 @@ class CDialog {
     void EnableWindow(bool enable);
     bool IsWindowEnabled() const;
     void ShowWindow(bool show);
-    // Centres over the parent, or the screen's available area without one.
+    // Centres over the owner, or the screen's available area without one.
     void CenterWindow();
     void BringWindowToTop();
     void SetIcons(const QPixmap& big, const QPixmap& small);
@@ -106,7 +106,7 @@ class CDialog {
   private:
     friend class CDialogWidget;
 
-    bool BuildWindow(CDialog* parent);
+    bool BuildWindow(CDialog* parent, bool modal);
     void ConnectButtons();
     void ApplyControlColor(int id);
     void HandleEnter();
@@ -117,6 +117,7 @@ class CDialog {
 
     const DialogTemplate* template_;
     QPointer<CDialogWidget> widget_;
+    QPointer<QWidget> owner_;
     WindowHandle handle_ = 0;
     std::map<int, QPointer<QWidget>> controls_;
     std::map<int, CommandHandler> commands_;

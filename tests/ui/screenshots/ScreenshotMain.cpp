@@ -7,10 +7,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "demo/CDevicePanel.h"
 #include "emulator/CModelSettingsParser.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
 #include "framework/CMessageBox.h"
@@ -34,7 +36,19 @@ class Shooter {
     explicit Shooter(QString directory) : directory_(std::move(directory)) {}
 
     bool Save(QWidget* window, int language, const char* name) {
-        window->adjustSize();
+        return Write(Framed(window), language, name);
+    }
+
+    bool Write(const QPixmap& picture, int language, const char* name) {
+        const QString path =
+            QStringLiteral("%1/%2-%3.png").arg(directory_, kLanguageNames[language], name);
+        const bool saved = picture.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        return saved;
+    }
+
+    // The window's client area under a plain title bar.
+    static QPixmap Framed(QWidget* window) {
         const QPixmap client = window->grab();
         const int bar = 26;
         QPixmap framed(client.width() + 2, client.height() + bar + 1);
@@ -52,11 +66,32 @@ class Shooter {
         painter.drawText(QRect(textLeft, 0, framed.width() - textLeft, bar), Qt::AlignVCenter,
                          window->windowTitle());
         painter.end();
-        const QString path =
-            QStringLiteral("%1/%2-%3.png").arg(directory_, kLanguageNames[language], name);
-        const bool saved = framed.save(path);
-        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
-        return saved;
+        return framed;
+    }
+
+    // The demo as a desktop shows it: the main window, the progress window over it when there is
+    // one, and the device panel to the right.
+    static QPixmap Desktop(QWidget* main, QWidget* progress, QWidget* panel) {
+        const QPixmap mainPicture = Framed(main);
+        const QPixmap panelPicture = Framed(panel);
+        const QPixmap progressPicture = progress != nullptr ? Framed(progress) : QPixmap();
+        const int gap = 16;
+        // Room for a progress window wider than the main window it is centred over.
+        const int left = gap + std::max(0, (progressPicture.width() - mainPicture.width()) / 2);
+        QPixmap desktop(left + mainPicture.width() + left + panelPicture.width() + gap,
+                        gap + std::max(mainPicture.height(), panelPicture.height()) + gap);
+        desktop.fill(QColor(0x2E, 0x4A, 0x62));
+        QPainter painter(&desktop);
+        painter.drawPixmap(left, gap, mainPicture);
+        painter.drawPixmap(2 * left + mainPicture.width(), gap, panelPicture);
+        if (progress != nullptr) {
+            const QPoint centre(left + mainPicture.width() / 2, gap + mainPicture.height() / 2);
+            painter.drawPixmap(
+                centre - QPoint(progressPicture.width() / 2, progressPicture.height() / 2),
+                progressPicture);
+        }
+        painter.end();
+        return desktop;
     }
 
   private:
@@ -125,6 +160,44 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     return saved;
 }
 
+bool ShootDemo(Shooter& shooter, int language) {
+    EmulatedHidBus bus;
+    HidBus::Install(&bus);
+    // Full-speed timing, so the shot in the middle of the transfer finds it still running.
+    auto device = PlugDevice(bus, "uamc=3.12,fwup=3.12,report-ms=1");
+    CDevicePanel panel(*device);
+    panel.show();
+    test::ModalDriver modals;
+    modals.Then(test::ModalDriver::AcceptLicence());
+    auto dialog = std::make_unique<CUpdaterDlg>();
+    bool saved = dialog->Create(nullptr);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, 60000);
+    };
+    saved = saved && waitFor([&] { return dialog->StatusId() == 4000; });
+    QTest::qWait(300);
+    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
+                                   "demo-before");
+    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    saved = saved && waitFor([&] { return dialog->ProgressDialog().ProgressPosition() >= 35; });
+    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(),
+                                                    dialog->ProgressDialog().Widget(), &panel),
+                                   language, "demo-during");
+    saved =
+        saved && waitFor([&] {
+            return dialog->State() == CMainDlg::Finished &&
+                   dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == QStringLiteral("3.13");
+        });
+    QTest::qWait(300);
+    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
+                                   "demo-after");
+    dialog->DestroyWindow();
+    dialog.reset();
+    device->Stop();
+    HidBus::Install(nullptr);
+    return saved;
+}
+
 bool ShootLanguage(Shooter& shooter, int language) {
     CAppFacts::Current().languageIndex = language;
     CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
@@ -141,6 +214,7 @@ bool ShootLanguage(Shooter& shooter, int language) {
                           }) &&
             saved;
     saved = ShootMainWindow(shooter, language) && saved;
+    saved = ShootDemo(shooter, language) && saved;
     saved = ShootBox(shooter, language, "box-no-update-needed", 4003, QMessageBox::Information,
                      QMessageBox::Ok | QMessageBox::Cancel) &&
             saved;

@@ -26,6 +26,7 @@ for tier in $tiers; do
         configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF
         cmake --build build-asan -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
             ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
         ;;
     tsan)

@@ -64,7 +64,8 @@ TEST(Resources, InstalledTableReplacesTheEmbeddedOne) {
     EXPECT_EQ(Resources::Find(23, 130).size(), sizeof text);
     EXPECT_EQ(Resources::Find("#23", 130).data(), text);
     Resources::InstallEmbedded();
-    EXPECT_TRUE(Resources::Find(23, 130).empty());
+    EXPECT_NE(Resources::Find(23, 130).data(), text);
+    EXPECT_GT(Resources::Find(23, 130).size(), sizeof text);
     EXPECT_EQ(Resources::Find("BIN", 131).size(), 3'030'648u);
 }
 

@@ -258,6 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "0200000000000000"},
                   "16 bytes"},
         UsageCase{"LeftoverArgument", {"versions", "extra"}, "unexpected argument 'extra'"},
+        UsageCase{
+            "SecondCode", {"command", "--block", "01", "11", "12"}, "unexpected argument '12'"},
+        UsageCase{"CrcTextAndFile", {"crc16", "--text", "a", "file"}, "one FILE or --text TEXT"},
+        UsageCase{"InspectTwoFiles", {"inspect", "a", "b"}, "unexpected argument 'b'"},
+        UsageCase{"UnknownOptionBeforeCode",
+                  {"command", "--bogus", "11"},
+                  "unexpected argument '--bogus'"},
         UsageCase{"FlagOfAnother", {"list", "--yes"}, "unexpected argument '--yes'"},
         UsageCase{"PackageWithoutFile", {"update", "--package"}, "--package needs a value"},
         UsageCase{"CrcOfNothing", {"crc16"}, "crc16 takes one FILE or --text TEXT"},
@@ -268,6 +275,50 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmulateBadMode", {"--emulate=mode=sideways", "list"}, "--emulate"},
         UsageCase{"EmulateBadRule", {"--emulate=nak=zz", "command", "0"}, "--emulate"},
         UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct OrderCase {
+    const char* name;
+    Strings args;  // after "--emulate --json --trace"
+    int code;
+    uint16_t opcode;  // of every request the command sends
+};
+
+class ArgumentOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+// Options may stand before or after the positional argument; their values are never taken for
+// it.
+TEST_P(ArgumentOrderTest, OptionsAroundThePositionalArgumentRunTheSameCommand) {
+    const OrderCase& c = GetParam();
+    Strings args = {"--emulate", "--json", "--trace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolCall call = ToolCall::Run(args);
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.LastJson()["code"], c.code) << call.out;
+    const std::vector<TracedMessage> requests = call.Trace().Requests();
+    ASSERT_FALSE(requests.empty()) << call.err;
+    for (const TracedMessage& request : requests) {
+        EXPECT_EQ(request.Opcode(), c.opcode);
+    }
+}
+
+constexpr uint16_t kVersionOpcode = 0x0006;
+constexpr uint16_t kBufferReadOpcode = 0x0204;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ArgumentOrderTest,
+    ::testing::Values(
+        OrderCase{"BlockAfterCode", {"command", "11", "--block", "01"}, 11, kVersionOpcode},
+        OrderCase{"BlockBeforeCode", {"command", "--block", "01", "11"}, 11, kVersionOpcode},
+        OrderCase{"BlockWithEqualsBeforeCode", {"command", "--block=01", "11"}, 11, kVersionOpcode},
+        OrderCase{"BufferSizeBeforeCode",
+                  {"command", "--buffer-size", "1024", "106"},
+                  106,
+                  kBufferReadOpcode},
+        OrderCase{"BufferSizeAfterCode",
+                  {"command", "106", "--buffer-size", "1024"},
+                  106,
+                  kBufferReadOpcode}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Help, PrintsTheUsageAndSucceeds) {

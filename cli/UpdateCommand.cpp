@@ -7,6 +7,8 @@
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
 #include "device/CommandStatus.h"
+#include "firmware/CFirmFile.h"
+#include "firmware/ComponentKind.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
 #include "platform/Resources.h"
@@ -23,6 +25,7 @@ constexpr uint32_t kReturnAfterUpdateMs = 30000;
 constexpr const char* kNoUpdateNeeded = "No update needed. \r\n\r\nStart update?";
 constexpr const char* kUpdated = "Firmware has been updated.";
 constexpr const char* kFailed = "Failed to update firmware.";
+constexpr const char* kNothingWritten = "No update was written.";
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
@@ -45,6 +48,27 @@ bool LoadPackage(ToolContext& context, const std::optional<std::string>& file, S
         return false;
     }
     return true;
+}
+
+// The first component that fails its check refuses the whole package: a device must never get
+// half of a package, nor hear that a package nobody could write is up to date.
+int CheckComponents(ToolContext& context, Slots& slots) {
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        ComponentSlot& slot = slots[kind];
+        if (!slot.Present()) {
+            continue;
+        }
+        // The check unmasks in place and restores; the slot's copy is ours to use.
+        const int32_t check = CFirmFile::Check(slot.data.get(), slot.length);
+        if (check != CFirmFile::kOk) {
+            const std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
+            context.err << "krm2468-tool: component " << tag << " (slot " << kind
+                        << ") fails its check with " << check << "; nothing was sent\n";
+            return check == CFirmFile::kCheckFailed ? kStatusIntegrityFailed
+                                                    : kStatusComponentRejected;
+        }
+    }
+    return kStatusOk;
 }
 
 bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
@@ -85,10 +109,12 @@ UpdateJob JobOf(const Slots& slots) {
     return job;
 }
 
-int Finish(ToolContext& context, int status) {
+// `updated` tells a written package from one that was not: both may end with status 0.
+int Finish(ToolContext& context, int status, bool updated = false) {
     if (context.options.json) {
         nlohmann::ordered_json json;
         json["status"] = status;
+        json["updated"] = updated;
         context.out << json.dump() << "\n";
     }
     return status == 0 ? kExitOk : kExitFailed;
@@ -110,6 +136,9 @@ int RunUpdate(ToolContext& context) {
     if (!LoadPackage(context, packageFile, &slots)) {
         return kExitFailed;
     }
+    if (const int refused = CheckComponents(context, slots); refused != kStatusOk) {
+        return Finish(context, refused);
+    }
     CDeviceSession session;
     if (!session.Start()) {
         context.err << "krm2468-tool: cannot watch the bus\n";
@@ -124,6 +153,9 @@ int RunUpdate(ToolContext& context) {
         PrintVersions(context.out, session.Versions());
     }
     if (!yes && !AnyNeedsUpdate(slots, session.Versions()) && !ConfirmAnyway(context)) {
+        if (!context.options.json) {
+            context.out << kNothingWritten << "\n";
+        }
         return Finish(context, kStatusOk);
     }
     ProgressBar bar(context.out, context.terminal && !context.options.json);
@@ -155,7 +187,7 @@ int RunUpdate(ToolContext& context) {
         context.out << "Device versions now:\n";
         PrintVersions(context.out, session.Versions());
     }
-    return Finish(context, status);
+    return Finish(context, status, true);
 }
 
 }  // namespace krm

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "cli/Tool.h"
+#include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "platform/Resources.h"
 #include "tests/cli/ToolCall.h"
 
 namespace krm::test {
@@ -350,6 +353,19 @@ class UpdateTest : public ::testing::Test {
         }
     }
 
+    // A package file in the temporary directory; the caller removes it.
+    static std::filesystem::path WritePackage(const std::vector<uint8_t>& bytes,
+                                              const std::string& name) {
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() /
+            ("krm-cli-package-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + name);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+
     static size_t Count(const std::string& text, const std::string& what) {
         size_t count = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -394,7 +410,9 @@ TEST_P(UpdateJsonTest, PrintsOnlyTheStatusAndExitsByIt) {
     const UpdateCase& c = GetParam();
     const ToolCall call = ToolCall::Run({c.emulate, "--json", "update", "--yes"});
     EXPECT_EQ(call.exitCode, c.status == 0 ? 0 : 1) << call.err;
-    EXPECT_EQ(call.out, "{\"status\":" + std::to_string(c.status) + "}\n");
+    const std::string updated = c.status == 0 ? "true" : "false";
+    EXPECT_EQ(call.out,
+              "{\"status\":" + std::to_string(c.status) + ",\"updated\":" + updated + "}\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,6 +431,7 @@ TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
     EXPECT_NE(call.out.find("UAMC  3.13"), std::string::npos) << call.out;
     EXPECT_NE(call.out.find("FWUP  3.13"), std::string::npos) << call.out;
     EXPECT_EQ(call.out.find("Firmware has been updated."), std::string::npos) << call.out;
+    EXPECT_NE(call.out.find("No update was written."), std::string::npos) << call.out;
     EXPECT_NE(call.err.find("no update needed"), std::string::npos) << call.err;
     const std::vector<TracedMessage> requests = call.Trace().Requests();
     EXPECT_EQ(requests.size(), 5u) << "one version read per component";
@@ -421,6 +440,58 @@ TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
         EXPECT_EQ(request.Opcode(), 0x0006) << "of a version";
     }
 }
+
+// Nothing written is never reported as an update, even when nothing went wrong.
+TEST_F(UpdateTest, UpToDateIsNotReportedAsUpdated) {
+    const ToolCall call = ToolCall::Run({"--emulate=version=3.13", "--json", "update"});
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.out, "{\"status\":0,\"updated\":false}\n");
+}
+
+struct CorruptCase {
+    const char* name;
+    std::vector<size_t> flipped;  // kinds whose component gets one payload bit flipped
+    const char* named;            // the component the refusal names
+};
+
+class CorruptPackageTest : public UpdateTest, public ::testing::WithParamInterface<CorruptCase> {
+  protected:
+    // The carried package with one bit flipped in the middle of each chosen component.
+    std::filesystem::path WriteCorruptPackage(const std::vector<size_t>& kinds) {
+        const std::span<const uint8_t> carried = Resources::Find("BIN", 131);
+        std::vector<uint8_t> bytes(carried.begin(), carried.end());
+        std::array<ComponentSlot, kComponentKinds> slots;
+        EXPECT_TRUE(SplitPackage(bytes, slots));
+        for (const size_t kind : kinds) {
+            EXPECT_TRUE(slots[kind].Present());
+            bytes[slots[kind].offset + slots[kind].length / 2] ^= 0x10;
+        }
+        return WritePackage(bytes, GetParam().name);
+    }
+};
+
+// A component that fails its check refuses the package before the device hears anything.
+TEST_P(CorruptPackageTest, IsRefusedNamingTheComponentAndNothingIsSent) {
+    const CorruptCase& c = GetParam();
+    const std::filesystem::path file = WriteCorruptPackage(c.flipped);
+    const ToolCall call = ToolCall::Run(
+        {"--emulate", "--json", "--trace", "update", "--package", file.string(), "--yes"});
+    std::filesystem::remove(file);
+    EXPECT_EQ(call.exitCode, 1) << call.err;
+    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -14}, {"updated", false}})) << call.out;
+    EXPECT_NE(call.err.find(std::string("component ") + c.named), std::string::npos) << call.err;
+    EXPECT_NE(call.err.find("-7"), std::string::npos) << call.err;
+    EXPECT_TRUE(call.Trace().Requests().empty()) << call.err;
+}
+
+constexpr size_t kUamc = 1;
+constexpr size_t kFwup = 2;
+
+INSTANTIATE_TEST_SUITE_P(Packages, CorruptPackageTest,
+                         ::testing::Values(CorruptCase{"Both", {kUamc, kFwup}, "UAMC"},
+                                           CorruptCase{"SecondOnly", {kFwup}, "FWUP"},
+                                           CorruptCase{"FirstOnly", {kUamc}, "UAMC"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace krm::test

@@ -1,5 +1,6 @@
 #include "workers/CDeviceSession.h"
 
+#include "device/MessageHeader.h"
 #include "platform/Clock.h"
 
 namespace krm {
@@ -8,12 +9,18 @@ CDeviceSession::CDeviceSession() {
     queue_ = &MessageQueue::ForCurrentThread();
     MessageQueue* queue = queue_;
     window_ = WindowRegistry::Register([queue](const Message& message) { queue->Post(message); });
+    // Runs on the receive thread: it only posts, as the sink must not block.
+    comm_.SetNotificationSink([window = window_](int kind, int value) {
+        WindowRegistry::Post(window, Message{kNotificationMessage, static_cast<uintptr_t>(kind),
+                                             static_cast<intptr_t>(value)});
+    });
 }
 
 CDeviceSession::~CDeviceSession() {
     // Workers first, so that nothing posts to the window or uses the link any more.
     watcher_.Stop(CDeviceWatcher::kStopTimeoutMs);
     updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    comm_.SetNotificationSink(nullptr);
     WindowRegistry::Unregister(window_);
     owner_.Close();
 }
@@ -75,6 +82,9 @@ void CDeviceSession::OnProgress(int value, uintptr_t self) {
 
 void CDeviceSession::Handle(const Message& message) {
     switch (message.id) {
+        case kNotificationMessage:
+            HandleNotification(static_cast<int>(message.wParam));
+            break;
         case kModeMessage:
             HandleMode(static_cast<DeviceMode>(static_cast<int32_t>(message.wParam)));
             break;
@@ -97,6 +107,12 @@ void CDeviceSession::HandleMode(DeviceMode mode) {
         versions_ = owner_.ReadVersions();
         ++versionReads_;
     } else {
+        versions_ = {};
+    }
+}
+
+void CDeviceSession::HandleNotification(int kind) {
+    if (kind == kLinkLostNotification && owner_.OnLinkLost()) {
         versions_ = {};
     }
 }

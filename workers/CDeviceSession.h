@@ -20,6 +20,7 @@ namespace krm {
 // the update runs exactly as the window runs it.
 class CDeviceSession {
   public:
+    static constexpr uint32_t kNotificationMessage = kAppMessage + 1;
     static constexpr uint32_t kProgressMessage = kAppMessage + 2;
     static constexpr uint32_t kResultMessage = kAppMessage + 3;
     static constexpr uint32_t kModeMessage = kAppMessage + 4;
@@ -57,6 +58,7 @@ class CDeviceSession {
     static void OnProgress(int value, uintptr_t self);
     void Handle(const Message& message);
     void HandleMode(DeviceMode mode);
+    void HandleNotification(int kind);
     void HandleResult(int result);
 
     CDeviceCommApp comm_;

@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli/BusSession.h"
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
+#include "cli/InterruptNotice.h"
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
 #include "device/CommandStatus.h"
@@ -19,8 +22,6 @@ namespace {
 
 constexpr size_t kLargestPackage = size_t{64} << 20;
 constexpr uint32_t kFindDeviceMs = 3000;
-// Long enough for the slowest component's finish; the update itself bounds every wait.
-constexpr uint32_t kUpdateLimitMs = 30 * 60 * 1000;
 constexpr uint32_t kReturnAfterUpdateMs = 30000;
 constexpr const char* kNoUpdateNeeded = "No update needed. \r\n\r\nStart update?";
 constexpr const char* kUpdated = "Firmware has been updated.";
@@ -169,9 +170,14 @@ int RunUpdate(ToolContext& context) {
         context.err << "krm2468-tool: " << kFailed << "\n";
         return Finish(context, kStatusNoLink);
     }
-    session.PumpUntil([&] { return session.Result().has_value(); }, kUpdateLimitMs);
+    {
+        // The sequence's own time-outs bound the wait; giving up sooner would leave the device
+        // in its loader.
+        const InterruptNotice notice(STDERR_FILENO);
+        session.PumpUntil([&] { return session.Result().has_value(); });
+    }
     bar.Close();
-    const int status = session.Result().value_or(kStatusTimeout);
+    const int status = *session.Result();
     if (status != kStatusOk) {
         context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
         return Finish(context, status);

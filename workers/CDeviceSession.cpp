@@ -17,9 +17,11 @@ CDeviceSession::CDeviceSession() {
 }
 
 CDeviceSession::~CDeviceSession() {
-    // Workers first, so that nothing posts to the window or uses the link any more.
+    // Workers first, so that nothing posts to the window or uses the link any more. The update
+    // thread is waited for however long it takes: closing the link under it could leave the
+    // device in its loader.
     watcher_.Stop(CDeviceWatcher::kStopTimeoutMs);
-    updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    updater_.WaitUntilEnded();
     comm_.SetNotificationSink(nullptr);
     WindowRegistry::Unregister(window_);
     owner_.Close();
@@ -45,6 +47,16 @@ bool CDeviceSession::PumpUntil(const std::function<bool()>& done, uint32_t timeo
         }
     }
     return true;
+}
+
+void CDeviceSession::PumpUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        queue_->WaitForMessage(Clock::kInfinite);
+        Message message;
+        while (queue_->Take(&message)) {
+            Handle(message);
+        }
+    }
 }
 
 bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
@@ -118,7 +130,8 @@ void CDeviceSession::HandleNotification(int kind) {
 }
 
 void CDeviceSession::HandleResult(int result) {
-    updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    // The result is the thread's last act; it ends right behind it.
+    updater_.WaitUntilEnded();
     owner_.Close();
     updater_.Clear();
     result_ = result;

@@ -39,6 +39,8 @@ class CDeviceSession {
     // Handles posted messages on this thread until `done` holds or `timeoutMs` clock
     // milliseconds pass; returns `done()`.
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+    // The same without a time limit, for waits that something else bounds.
+    void PumpUntil(const std::function<bool()>& done);
 
     // The last mode handled by the pump, and the versions read when the link last opened.
     DeviceMode Mode() const { return mode_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "resources/ComponentBuilder.h"
+#include "resources/PackageBuilder.h"
 #include "tests/cli/ToolCall.h"
 
 namespace krm::test {
@@ -492,6 +495,34 @@ INSTANTIATE_TEST_SUITE_P(Packages, CorruptPackageTest,
                                            CorruptCase{"SecondOnly", {kFwup}, "FWUP"},
                                            CorruptCase{"FirstOnly", {kUamc}, "UAMC"}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Every finish attempt of a UAMC goes unanswered: about 33 minutes of waiting, longer than any
+// fixed limit the tool might have set. The tool waits for the sequence's own result, and the
+// sequence still leaves update mode on its link.
+TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
+    constexpr uint32_t kLongWaitSpeedup = 250;
+    constexpr uint16_t kFinishOpcode = 0x0903;
+    constexpr uint16_t kRestartOpcode = 0x0001;
+    const std::filesystem::path file = WritePackage(
+        PackageBuilder().Add(ComponentBuilder(PackageKind::Uamc, 2 * 4096)).Build(), "LongFinish");
+    Clock::SetSpeedup(kLongWaitSpeedup);
+    const ToolCall call = ToolCall::Run({"--emulate=drop=0x0903@1+", "--json", "--trace", "update",
+                                         "--package", file.string(), "--yes"});
+    std::filesystem::remove(file);
+    EXPECT_EQ(call.exitCode, 1) << call.err;
+    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -16}, {"updated", false}})) << call.out;
+    const std::vector<TracedMessage> requests = call.Trace().Requests();
+    const auto isFinish = [](const TracedMessage& m) { return m.Opcode() == kFinishOpcode; };
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), isFinish), 5);
+    // The restart into normal mode follows the last finish; version reads may follow it.
+    const auto lastFinish = std::find_if(requests.rbegin(), requests.rend(), isFinish).base();
+    EXPECT_NE(std::find_if(lastFinish, requests.end(),
+                           [](const TracedMessage& m) {
+                               return m.Opcode() == kRestartOpcode && m.Value() == 1;
+                           }),
+              requests.end())
+        << "update mode left";
+}
 
 }  // namespace
 }  // namespace krm::test

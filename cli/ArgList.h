@@ -15,6 +15,8 @@ class ArgList {
     // "--name VALUE" or "--name=VALUE". Sets `missingValue` when the name stands last alone.
     std::optional<std::string> TakeOption(const std::string& name);
     bool TakeFlag(const std::string& name);
+    // The first word that is no option. Take every option first, or an option's value may be
+    // taken for the positional argument.
     std::optional<std::string> TakePositional();
 
     bool MissingValue() const { return !missing_.empty(); }

@@ -58,10 +58,11 @@ struct CommandRequest {
 
 // Reads CODE, --block, --buffer and --buffer-size; a usage message when something is off.
 std::optional<std::string> ReadRequest(ArgList& args, CommandRequest* request) {
-    const std::optional<std::string> code = args.TakePositional();
+    // Options first: an option's value must never be taken for the code.
     const std::optional<std::string> block = args.TakeOption("--block");
     const std::optional<std::string> buffer = args.TakeOption("--buffer");
     const std::optional<std::string> bufferSize = args.TakeOption("--buffer-size");
+    const std::optional<std::string> code = args.TakePositional();
     const std::optional<int> number = code ? ParseNumber(*code) : std::nullopt;
     if (!number || *number < 0 || *number > kLastCode) {
         return "command takes a CODE from 0 to 166";

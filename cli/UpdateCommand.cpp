@@ -1,12 +1,17 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli/BusSession.h"
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
+#include "cli/InterruptNotice.h"
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
 #include "device/CommandStatus.h"
+#include "firmware/CFirmFile.h"
+#include "firmware/ComponentKind.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
 #include "platform/Resources.h"
@@ -17,12 +22,11 @@ namespace {
 
 constexpr size_t kLargestPackage = size_t{64} << 20;
 constexpr uint32_t kFindDeviceMs = 3000;
-// Long enough for the slowest component's finish; the update itself bounds every wait.
-constexpr uint32_t kUpdateLimitMs = 30 * 60 * 1000;
 constexpr uint32_t kReturnAfterUpdateMs = 30000;
 constexpr const char* kNoUpdateNeeded = "No update needed. \r\n\r\nStart update?";
 constexpr const char* kUpdated = "Firmware has been updated.";
 constexpr const char* kFailed = "Failed to update firmware.";
+constexpr const char* kNothingWritten = "No update was written.";
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
@@ -45,6 +49,27 @@ bool LoadPackage(ToolContext& context, const std::optional<std::string>& file, S
         return false;
     }
     return true;
+}
+
+// The first component that fails its check refuses the whole package: a device must never get
+// half of a package, nor hear that a package nobody could write is up to date.
+int CheckComponents(ToolContext& context, Slots& slots) {
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        ComponentSlot& slot = slots[kind];
+        if (!slot.Present()) {
+            continue;
+        }
+        // The check unmasks in place and restores; the slot's copy is ours to use.
+        const int32_t check = CFirmFile::Check(slot.data.get(), slot.length);
+        if (check != CFirmFile::kOk) {
+            const std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
+            context.err << "krm2468-tool: component " << tag << " (slot " << kind
+                        << ") fails its check with " << check << "; nothing was sent\n";
+            return check == CFirmFile::kCheckFailed ? kStatusIntegrityFailed
+                                                    : kStatusComponentRejected;
+        }
+    }
+    return kStatusOk;
 }
 
 bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
@@ -85,10 +110,12 @@ UpdateJob JobOf(const Slots& slots) {
     return job;
 }
 
-int Finish(ToolContext& context, int status) {
+// `updated` tells a written package from one that was not: both may end with status 0.
+int Finish(ToolContext& context, int status, bool updated = false) {
     if (context.options.json) {
         nlohmann::ordered_json json;
         json["status"] = status;
+        json["updated"] = updated;
         context.out << json.dump() << "\n";
     }
     return status == 0 ? kExitOk : kExitFailed;
@@ -110,6 +137,9 @@ int RunUpdate(ToolContext& context) {
     if (!LoadPackage(context, packageFile, &slots)) {
         return kExitFailed;
     }
+    if (const int refused = CheckComponents(context, slots); refused != kStatusOk) {
+        return Finish(context, refused);
+    }
     CDeviceSession session;
     if (!session.Start()) {
         context.err << "krm2468-tool: cannot watch the bus\n";
@@ -124,6 +154,9 @@ int RunUpdate(ToolContext& context) {
         PrintVersions(context.out, session.Versions());
     }
     if (!yes && !AnyNeedsUpdate(slots, session.Versions()) && !ConfirmAnyway(context)) {
+        if (!context.options.json) {
+            context.out << kNothingWritten << "\n";
+        }
         return Finish(context, kStatusOk);
     }
     ProgressBar bar(context.out, context.terminal && !context.options.json);
@@ -137,9 +170,14 @@ int RunUpdate(ToolContext& context) {
         context.err << "krm2468-tool: " << kFailed << "\n";
         return Finish(context, kStatusNoLink);
     }
-    session.PumpUntil([&] { return session.Result().has_value(); }, kUpdateLimitMs);
+    {
+        // The sequence's own time-outs bound the wait; giving up sooner would leave the device
+        // in its loader.
+        const InterruptNotice notice(STDERR_FILENO);
+        session.PumpUntil([&] { return session.Result().has_value(); });
+    }
     bar.Close();
-    const int status = session.Result().value_or(kStatusTimeout);
+    const int status = *session.Result();
     if (status != kStatusOk) {
         context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
         return Finish(context, status);
@@ -155,7 +193,7 @@ int RunUpdate(ToolContext& context) {
         context.out << "Device versions now:\n";
         PrintVersions(context.out, session.Versions());
     }
-    return Finish(context, status);
+    return Finish(context, status, true);
 }
 
 }  // namespace krm

@@ -5,6 +5,7 @@
 #include "device/CommandStatus.h"
 #include "device/CommandTable.h"
 #include "device/DeviceIdentity.h"
+#include "device/MessageHeader.h"
 
 namespace krm {
 namespace {
@@ -53,6 +54,7 @@ bool CDeviceCommApp::OpenLink(int mode) {
         return false;
     }
     channel = std::move(fresh);
+    lost.store(0);
     isOpen.store(1);
     return true;
 }
@@ -101,6 +103,10 @@ void CDeviceCommApp::SetNotificationSink(NotificationSink replacement) {
 }
 
 void CDeviceCommApp::Notify(int kind, int value) {
+    // Only the current channel's receive thread notifies: CloseLink joins it before a new one.
+    if (kind == kLinkLostNotification) {
+        lost.store(1);
+    }
     // Called under the mutex, so SetNotificationSink waits for a running call to end.
     std::lock_guard<std::mutex> guard(sinkMutex);
     if (sink) {

@@ -44,6 +44,10 @@ class CDeviceCommApp {
 
     bool IsOpen() const { return isOpen.load() == 1; }
 
+    // True while the open link is one whose device went away (its receive thread sent the
+    // link-lost notice); a link opened since then clears it.
+    bool LinkLost() const { return isOpen.load() == 1 && lost.load() == 1; }
+
     // The block of parameters and results. A thread that shares it with another must fill,
     // dispatch and read inside WithBlock.
     CommandBlock& Block() { return block; }
@@ -77,6 +81,7 @@ class CDeviceCommApp {
 
     CriticalSection lock;
     std::atomic<int> isOpen{0};
+    std::atomic<int> lost{0};
     std::unique_ptr<CDeviceChannel> channel;
     CommandBlock block;
     std::atomic<int> lastStatus{0};

@@ -120,6 +120,20 @@ void CHidDevice::AbortRead() {
 }
 
 int CHidDevice::FindMatch(int vendor, int product, int inLength, int outLength, int wanted) {
+    int found = -1;
+    OpenMatch(vendor, product, inLength, outLength, wanted, &found);
+    return found;
+}
+
+std::unique_ptr<HidDeviceRecord> CHidDevice::OpenByIndex(int vendor, int product, int inLength,
+                                                         int outLength, int wanted) {
+    // The interface the match opened and tested is the one kept: a second enumeration could
+    // have lost or renumbered interfaces listed before it in the meantime.
+    return OpenMatch(vendor, product, inLength, outLength, wanted, nullptr);
+}
+
+std::unique_ptr<HidDeviceRecord> CHidDevice::OpenMatch(int vendor, int product, int inLength,
+                                                       int outLength, int wanted, int* found) {
     const std::vector<HidInterfaceInfo> listed = Bus().Enumerate();
     int matches = 0;
     for (size_t k = 0; k < listed.size(); ++k) {
@@ -128,30 +142,21 @@ int CHidDevice::FindMatch(int vendor, int product, int inLength, int outLength, 
         if (!ListedMayMatch(listed[k], vendor, product, inLength, outLength)) {
             continue;
         }
-        if (!OpenAndTest(listed[k], vendor, product, inLength, outLength)) {
+        // Tested on what the opened interface itself reports, so a path that changed hands
+        // since the enumeration never lets firmware commands reach another device.
+        auto record = OpenAndTest(listed[k], vendor, product, inLength, outLength);
+        if (!record) {
             continue;
         }
         if (matches == wanted) {
-            return static_cast<int>(k);
+            if (found != nullptr) {
+                *found = static_cast<int>(k);
+            }
+            return record;
         }
         ++matches;
     }
-    return -1;
-}
-
-std::unique_ptr<HidDeviceRecord> CHidDevice::OpenByIndex(int vendor, int product, int inLength,
-                                                         int outLength, int wanted) {
-    const int found = FindMatch(vendor, product, inLength, outLength, wanted);
-    if (found < 0) {
-        return nullptr;
-    }
-    const std::vector<HidInterfaceInfo> listed = Bus().Enumerate();
-    if (static_cast<size_t>(found) >= listed.size()) {
-        return nullptr;
-    }
-    // A hot-plug between the two enumerations can renumber the interfaces, so the opened one is
-    // tested again: firmware commands must never reach some other device.
-    return OpenAndTest(listed[static_cast<size_t>(found)], vendor, product, inLength, outLength);
+    return nullptr;
 }
 
 std::unique_ptr<HidDeviceRecord> CHidDevice::OpenAndTest(const HidInterfaceInfo& listed, int vendor,

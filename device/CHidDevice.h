@@ -40,6 +40,7 @@ class CHidDevice {
 
     // Enumeration index of the index-th matching interface, or -1.
     int FindMatch(int vendorId, int productId, int inputLength, int outputLength, int index);
+    // The index-th matching interface, opened and tested from one enumeration, or null.
     std::unique_ptr<HidDeviceRecord> OpenByIndex(int vendorId, int productId, int inputLength,
                                                  int outputLength, int index);
 
@@ -50,6 +51,9 @@ class CHidDevice {
     static constexpr int kMaxReportLength = 256;
 
     HidBus& Bus() const;
+    // Walks one enumeration; sets `found` (when given) to the match's enumeration index.
+    std::unique_ptr<HidDeviceRecord> OpenMatch(int vendorId, int productId, int inputLength,
+                                               int outputLength, int index, int* found);
     std::unique_ptr<HidDeviceRecord> OpenAndTest(const HidInterfaceInfo& listed, int vendorId,
                                                  int productId, int inputLength, int outputLength);
 

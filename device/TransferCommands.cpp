@@ -221,10 +221,13 @@ int RunStep(CDeviceChannel& channel, uint8_t stepCode) {
     if (acknowledged != kStatusOk) {
         return acknowledged;
     }
-    if (!channel.AwaitCompletion(kStepTimeoutMs)) {
+    bool taken = false;
+    if (!channel.AwaitCompletion(kStepTimeoutMs, &taken)) {
         return kStatusTimeout;
     }
-    if (IsStopped(channel)) {
+    // A step may end with the device restarting: its notice counts even when the link stopped
+    // right behind it.
+    if (!taken) {
         return kStatusLinkStopped;
     }
     const uint8_t* notice = channel.ResponseBuffer();

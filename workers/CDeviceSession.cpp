@@ -1,5 +1,6 @@
 #include "workers/CDeviceSession.h"
 
+#include "device/MessageHeader.h"
 #include "platform/Clock.h"
 
 namespace krm {
@@ -8,12 +9,20 @@ CDeviceSession::CDeviceSession() {
     queue_ = &MessageQueue::ForCurrentThread();
     MessageQueue* queue = queue_;
     window_ = WindowRegistry::Register([queue](const Message& message) { queue->Post(message); });
+    // Runs on the receive thread: it only posts, as the sink must not block.
+    comm_.SetNotificationSink([window = window_](int kind, int value) {
+        WindowRegistry::Post(window, Message{kNotificationMessage, static_cast<uintptr_t>(kind),
+                                             static_cast<intptr_t>(value)});
+    });
 }
 
 CDeviceSession::~CDeviceSession() {
-    // Workers first, so that nothing posts to the window or uses the link any more.
+    // Workers first, so that nothing posts to the window or uses the link any more. The update
+    // thread is waited for however long it takes: closing the link under it could leave the
+    // device in its loader.
     watcher_.Stop(CDeviceWatcher::kStopTimeoutMs);
-    updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    updater_.WaitUntilEnded();
+    comm_.SetNotificationSink(nullptr);
     WindowRegistry::Unregister(window_);
     owner_.Close();
 }
@@ -38,6 +47,16 @@ bool CDeviceSession::PumpUntil(const std::function<bool()>& done, uint32_t timeo
         }
     }
     return true;
+}
+
+void CDeviceSession::PumpUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        queue_->WaitForMessage(Clock::kInfinite);
+        Message message;
+        while (queue_->Take(&message)) {
+            Handle(message);
+        }
+    }
 }
 
 bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
@@ -75,6 +94,9 @@ void CDeviceSession::OnProgress(int value, uintptr_t self) {
 
 void CDeviceSession::Handle(const Message& message) {
     switch (message.id) {
+        case kNotificationMessage:
+            HandleNotification(static_cast<int>(message.wParam));
+            break;
         case kModeMessage:
             HandleMode(static_cast<DeviceMode>(static_cast<int32_t>(message.wParam)));
             break;
@@ -101,8 +123,15 @@ void CDeviceSession::HandleMode(DeviceMode mode) {
     }
 }
 
+void CDeviceSession::HandleNotification(int kind) {
+    if (kind == kLinkLostNotification && owner_.OnLinkLost()) {
+        versions_ = {};
+    }
+}
+
 void CDeviceSession::HandleResult(int result) {
-    updater_.Stop(CFirmUpdater::kStopTimeoutMs);
+    // The result is the thread's last act; it ends right behind it.
+    updater_.WaitUntilEnded();
     owner_.Close();
     updater_.Clear();
     result_ = result;

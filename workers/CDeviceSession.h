@@ -20,6 +20,7 @@ namespace krm {
 // the update runs exactly as the window runs it.
 class CDeviceSession {
   public:
+    static constexpr uint32_t kNotificationMessage = kAppMessage + 1;
     static constexpr uint32_t kProgressMessage = kAppMessage + 2;
     static constexpr uint32_t kResultMessage = kAppMessage + 3;
     static constexpr uint32_t kModeMessage = kAppMessage + 4;
@@ -38,6 +39,8 @@ class CDeviceSession {
     // Handles posted messages on this thread until `done` holds or `timeoutMs` clock
     // milliseconds pass; returns `done()`.
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+    // The same without a time limit, for waits that something else bounds.
+    void PumpUntil(const std::function<bool()>& done);
 
     // The last mode handled by the pump, and the versions read when the link last opened.
     DeviceMode Mode() const { return mode_; }
@@ -57,6 +60,7 @@ class CDeviceSession {
     static void OnProgress(int value, uintptr_t self);
     void Handle(const Message& message);
     void HandleMode(DeviceMode mode);
+    void HandleNotification(int kind);
     void HandleResult(int result);
 
     CDeviceCommApp comm_;

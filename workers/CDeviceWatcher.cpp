@@ -1,6 +1,7 @@
 #include "workers/CDeviceWatcher.h"
 
 #include <mutex>
+#include <optional>
 
 #include "device/CHidDevice.h"
 #include "device/DeviceIdentity.h"
@@ -11,11 +12,17 @@ namespace {
 
 constexpr int kPollIntervalMs = 200;
 
-bool IsPresent(HidBus& bus, uint16_t productId) {
+// The path of the first matching interface, or nothing.
+std::optional<std::string> PathOf(HidBus& bus, uint16_t productId) {
     CHidDevice probe(&bus);
-    const bool found = probe.Open(kVendorId, productId, kReportLength, kReportLength, 0) != nullptr;
+    const HidDeviceRecord* record =
+        probe.Open(kVendorId, productId, kReportLength, kReportLength, 0);
+    std::optional<std::string> path;
+    if (record != nullptr) {
+        path = record->attributes.path;
+    }
     probe.Close();
-    return found;
+    return path;
 }
 
 }  // namespace
@@ -33,6 +40,7 @@ bool CDeviceWatcher::StartWatching(Callback modeCallback, void* modeUserData) {
     callback = modeCallback;
     userData = modeUserData;
     lastMode = kModeUnknown;
+    lastPath.clear();
     if (Start(u"CDeviceWatcher", kNormalPriority)) {
         return true;
     }
@@ -49,15 +57,17 @@ void CDeviceWatcher::RequestStop() {
     running = 0;
 }
 
-DeviceMode CDeviceWatcher::ProbeMode() {
+CDeviceWatcher::Presence CDeviceWatcher::Probe() {
     CBusSnapshot bus(HidBus::Active());
-    if (IsPresent(bus, kProductNormal) || IsPresent(bus, kProductNormalAlternate)) {
-        return kModeNormal;
+    for (const uint16_t product : {kProductNormal, kProductNormalAlternate}) {
+        if (std::optional<std::string> path = PathOf(bus, product)) {
+            return Presence{kModeNormal, std::move(*path)};
+        }
     }
-    if (IsPresent(bus, kProductUpdate)) {
-        return kModeUpdate;
+    if (std::optional<std::string> path = PathOf(bus, kProductUpdate)) {
+        return Presence{kModeUpdate, std::move(*path)};
     }
-    return kModeNoDevice;
+    return Presence{};
 }
 
 int CDeviceWatcher::Run() {
@@ -66,7 +76,7 @@ int CDeviceWatcher::Run() {
         const bool messageWaiting = queue.WaitForMessage(kPollIntervalMs);
         const bool lastCycle = running.load() == 0;
         if (!messageWaiting) {
-            ReportChange(ProbeMode());
+            ReportChange(Probe());
         } else if (TakeQuitMessage(queue)) {
             running = 0;
             return 0;
@@ -77,13 +87,16 @@ int CDeviceWatcher::Run() {
     }
 }
 
-void CDeviceWatcher::ReportChange(DeviceMode probed) {
+// A device at another path is another device, even in the same mode: one that left and came
+// back between two probes has lost the owner's link with it.
+void CDeviceWatcher::ReportChange(const Presence& probed) {
     const DeviceMode previous = lastMode.load();
-    if (probed == previous) {
+    const bool wasAbsent = previous == kModeNoDevice || previous == kModeUnknown;
+    if (probed.mode == previous && (wasAbsent || probed.path == lastPath)) {
         return;
     }
-    const bool wasAbsent = previous == kModeNoDevice || previous == kModeUnknown;
-    const DeviceMode reported = wasAbsent ? probed : kModeNoDevice;
+    const DeviceMode reported = wasAbsent ? probed.mode : kModeNoDevice;
+    lastPath = reported == kModeNoDevice ? std::string() : probed.path;
     lastMode = reported;
     if (callback != nullptr) {
         callback(reported, userData);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/CriticalSection.h"
 #include "platform/HidBus.h"
@@ -11,9 +12,9 @@
 namespace krm {
 
 // Probes the active HID bus every 200 ms for the device and reports each change of its mode,
-// on the watcher's thread, through the callback. A switch straight from one mode to the other
-// is reported as kModeNoDevice first, so the owner always sees the device leave (and closes its
-// link) before it sees it in another mode.
+// on the watcher's thread, through the callback. A switch straight from one mode to the other,
+// or to another device (another path on the bus) in the same mode, is reported as kModeNoDevice
+// first, so the owner always sees the device leave (and closes its link) before it sees it again.
 class CDeviceWatcher : public Thread {
   public:
     using Callback = void (*)(DeviceMode mode, void* userData);
@@ -33,19 +34,27 @@ class CDeviceWatcher : public Thread {
 
     // The mode the bus shows now: products 0x4021, 0x4026, then 0x4022, each through its own
     // short-lived CHidDevice, all from one enumeration of the bus.
-    static DeviceMode ProbeMode();
+    static DeviceMode ProbeMode() { return Probe().mode; }
+
+    // The mode and the path of the interface that showed it (empty without a device).
+    struct Presence {
+        DeviceMode mode = kModeNoDevice;
+        std::string path;
+    };
+    static Presence Probe();
 
   protected:
     int Run() override;
 
   private:
-    void ReportChange(DeviceMode probed);
+    void ReportChange(const Presence& probed);
     static bool TakeQuitMessage(MessageQueue& queue);
     void TearDown();
 
     CriticalSection lock;
     Callback callback = nullptr;
     void* userData = nullptr;
+    std::string lastPath;  // of the device last reported present; the watcher's thread only
 };
 
 }  // namespace krm

@@ -38,6 +38,11 @@ CFirmUpdater::~CFirmUpdater() {
     Clear();
 }
 
+void CFirmUpdater::WaitUntilEnded() {
+    Stop(kStopTimeoutMs);
+    Join();
+}
+
 void CFirmUpdater::Clear() {
     commandInterface = nullptr;
     job = UpdateJob{};

@@ -27,6 +27,10 @@ class CFirmUpdater : public Thread {
     void SetJob(const UpdateJob& newJob) { job = newJob; }
     void Clear();
 
+    // Waits without limit until the update thread has ended: its own time-outs bound it, and
+    // the link must stay open under it until then.
+    void WaitUntilEnded();
+
     // Read by the progress callback on this thread, to make an overall percentage.
     uint32_t CurrentIndex() const { return currentIndex.load(); }
     uint32_t EntryCount() const { return entryCount.load(); }

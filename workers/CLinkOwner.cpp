@@ -31,6 +31,16 @@ void CLinkOwner::Close() {
     comm_.CloseLink();
 }
 
+bool CLinkOwner::OnLinkLost() {
+    // A late notice must not close a link opened since.
+    if (!comm_.LinkLost()) {
+        return false;
+    }
+    Close();
+    lastMode.store(kModeNoDevice);
+    return true;
+}
+
 CLinkOwner::Versions CLinkOwner::ReadVersions() {
     Versions versions;
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {

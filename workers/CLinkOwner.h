@@ -28,6 +28,11 @@ class CLinkOwner {
     // Clears linkReady, then closes the link.
     void Close();
 
+    // After a link-lost notice: closes the link if it is still the dead one, and forgets the
+    // reported mode so that the watcher's next probe reports the device afresh (a device back
+    // at the same path between two probes shows no change). True when the link was closed.
+    bool OnLinkLost();
+
     // The display text of each component's version as the device reports it; empty where
     // command 11 failed. Each read is one exclusive step on the shared command block.
     Versions ReadVersions();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +9,12 @@
 #include <vector>
 
 #include "cli/Tool.h"
+#include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "platform/Resources.h"
+#include "resources/ComponentBuilder.h"
+#include "resources/PackageBuilder.h"
 #include "tests/cli/ToolCall.h"
 
 namespace krm::test {
@@ -258,6 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "0200000000000000"},
                   "16 bytes"},
         UsageCase{"LeftoverArgument", {"versions", "extra"}, "unexpected argument 'extra'"},
+        UsageCase{
+            "SecondCode", {"command", "--block", "01", "11", "12"}, "unexpected argument '12'"},
+        UsageCase{"CrcTextAndFile", {"crc16", "--text", "a", "file"}, "one FILE or --text TEXT"},
+        UsageCase{"InspectTwoFiles", {"inspect", "a", "b"}, "unexpected argument 'b'"},
+        UsageCase{"UnknownOptionBeforeCode",
+                  {"command", "--bogus", "11"},
+                  "unexpected argument '--bogus'"},
         UsageCase{"FlagOfAnother", {"list", "--yes"}, "unexpected argument '--yes'"},
         UsageCase{"PackageWithoutFile", {"update", "--package"}, "--package needs a value"},
         UsageCase{"CrcOfNothing", {"crc16"}, "crc16 takes one FILE or --text TEXT"},
@@ -268,6 +281,50 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmulateBadMode", {"--emulate=mode=sideways", "list"}, "--emulate"},
         UsageCase{"EmulateBadRule", {"--emulate=nak=zz", "command", "0"}, "--emulate"},
         UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct OrderCase {
+    const char* name;
+    Strings args;  // after "--emulate --json --trace"
+    int code;
+    uint16_t opcode;  // of every request the command sends
+};
+
+class ArgumentOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+// Options may stand before or after the positional argument; their values are never taken for
+// it.
+TEST_P(ArgumentOrderTest, OptionsAroundThePositionalArgumentRunTheSameCommand) {
+    const OrderCase& c = GetParam();
+    Strings args = {"--emulate", "--json", "--trace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolCall call = ToolCall::Run(args);
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.LastJson()["code"], c.code) << call.out;
+    const std::vector<TracedMessage> requests = call.Trace().Requests();
+    ASSERT_FALSE(requests.empty()) << call.err;
+    for (const TracedMessage& request : requests) {
+        EXPECT_EQ(request.Opcode(), c.opcode);
+    }
+}
+
+constexpr uint16_t kVersionOpcode = 0x0006;
+constexpr uint16_t kBufferReadOpcode = 0x0204;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ArgumentOrderTest,
+    ::testing::Values(
+        OrderCase{"BlockAfterCode", {"command", "11", "--block", "01"}, 11, kVersionOpcode},
+        OrderCase{"BlockBeforeCode", {"command", "--block", "01", "11"}, 11, kVersionOpcode},
+        OrderCase{"BlockWithEqualsBeforeCode", {"command", "--block=01", "11"}, 11, kVersionOpcode},
+        OrderCase{"BufferSizeBeforeCode",
+                  {"command", "--buffer-size", "1024", "106"},
+                  106,
+                  kBufferReadOpcode},
+        OrderCase{"BufferSizeAfterCode",
+                  {"command", "106", "--buffer-size", "1024"},
+                  106,
+                  kBufferReadOpcode}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Help, PrintsTheUsageAndSucceeds) {
@@ -297,6 +354,19 @@ class UpdateTest : public ::testing::Test {
         Message message;
         while (MessageQueue::ForCurrentThread().Take(&message)) {
         }
+    }
+
+    // A package file in the temporary directory; the caller removes it.
+    static std::filesystem::path WritePackage(const std::vector<uint8_t>& bytes,
+                                              const std::string& name) {
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() /
+            ("krm-cli-package-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + name);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file;
     }
 
     static size_t Count(const std::string& text, const std::string& what) {
@@ -343,7 +413,9 @@ TEST_P(UpdateJsonTest, PrintsOnlyTheStatusAndExitsByIt) {
     const UpdateCase& c = GetParam();
     const ToolCall call = ToolCall::Run({c.emulate, "--json", "update", "--yes"});
     EXPECT_EQ(call.exitCode, c.status == 0 ? 0 : 1) << call.err;
-    EXPECT_EQ(call.out, "{\"status\":" + std::to_string(c.status) + "}\n");
+    const std::string updated = c.status == 0 ? "true" : "false";
+    EXPECT_EQ(call.out,
+              "{\"status\":" + std::to_string(c.status) + ",\"updated\":" + updated + "}\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,6 +434,7 @@ TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
     EXPECT_NE(call.out.find("UAMC  3.13"), std::string::npos) << call.out;
     EXPECT_NE(call.out.find("FWUP  3.13"), std::string::npos) << call.out;
     EXPECT_EQ(call.out.find("Firmware has been updated."), std::string::npos) << call.out;
+    EXPECT_NE(call.out.find("No update was written."), std::string::npos) << call.out;
     EXPECT_NE(call.err.find("no update needed"), std::string::npos) << call.err;
     const std::vector<TracedMessage> requests = call.Trace().Requests();
     EXPECT_EQ(requests.size(), 5u) << "one version read per component";
@@ -369,6 +442,86 @@ TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
         EXPECT_EQ(request.Kind(), 2) << "a read";
         EXPECT_EQ(request.Opcode(), 0x0006) << "of a version";
     }
+}
+
+// Nothing written is never reported as an update, even when nothing went wrong.
+TEST_F(UpdateTest, UpToDateIsNotReportedAsUpdated) {
+    const ToolCall call = ToolCall::Run({"--emulate=version=3.13", "--json", "update"});
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.out, "{\"status\":0,\"updated\":false}\n");
+}
+
+struct CorruptCase {
+    const char* name;
+    std::vector<size_t> flipped;  // kinds whose component gets one payload bit flipped
+    const char* named;            // the component the refusal names
+};
+
+class CorruptPackageTest : public UpdateTest, public ::testing::WithParamInterface<CorruptCase> {
+  protected:
+    // The carried package with one bit flipped in the middle of each chosen component.
+    std::filesystem::path WriteCorruptPackage(const std::vector<size_t>& kinds) {
+        const std::span<const uint8_t> carried = Resources::Find("BIN", 131);
+        std::vector<uint8_t> bytes(carried.begin(), carried.end());
+        std::array<ComponentSlot, kComponentKinds> slots;
+        EXPECT_TRUE(SplitPackage(bytes, slots));
+        for (const size_t kind : kinds) {
+            EXPECT_TRUE(slots[kind].Present());
+            bytes[slots[kind].offset + slots[kind].length / 2] ^= 0x10;
+        }
+        return WritePackage(bytes, GetParam().name);
+    }
+};
+
+// A component that fails its check refuses the package before the device hears anything.
+TEST_P(CorruptPackageTest, IsRefusedNamingTheComponentAndNothingIsSent) {
+    const CorruptCase& c = GetParam();
+    const std::filesystem::path file = WriteCorruptPackage(c.flipped);
+    const ToolCall call = ToolCall::Run(
+        {"--emulate", "--json", "--trace", "update", "--package", file.string(), "--yes"});
+    std::filesystem::remove(file);
+    EXPECT_EQ(call.exitCode, 1) << call.err;
+    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -14}, {"updated", false}})) << call.out;
+    EXPECT_NE(call.err.find(std::string("component ") + c.named), std::string::npos) << call.err;
+    EXPECT_NE(call.err.find("-7"), std::string::npos) << call.err;
+    EXPECT_TRUE(call.Trace().Requests().empty()) << call.err;
+}
+
+constexpr size_t kUamc = 1;
+constexpr size_t kFwup = 2;
+
+INSTANTIATE_TEST_SUITE_P(Packages, CorruptPackageTest,
+                         ::testing::Values(CorruptCase{"Both", {kUamc, kFwup}, "UAMC"},
+                                           CorruptCase{"SecondOnly", {kFwup}, "FWUP"},
+                                           CorruptCase{"FirstOnly", {kUamc}, "UAMC"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Every finish attempt of a UAMC goes unanswered: about 33 minutes of waiting, longer than any
+// fixed limit the tool might have set. The tool waits for the sequence's own result, and the
+// sequence still leaves update mode on its link.
+TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
+    constexpr uint32_t kLongWaitSpeedup = 250;
+    constexpr uint16_t kFinishOpcode = 0x0903;
+    constexpr uint16_t kRestartOpcode = 0x0001;
+    const std::filesystem::path file = WritePackage(
+        PackageBuilder().Add(ComponentBuilder(PackageKind::Uamc, 2 * 4096)).Build(), "LongFinish");
+    Clock::SetSpeedup(kLongWaitSpeedup);
+    const ToolCall call = ToolCall::Run({"--emulate=drop=0x0903@1+", "--json", "--trace", "update",
+                                         "--package", file.string(), "--yes"});
+    std::filesystem::remove(file);
+    EXPECT_EQ(call.exitCode, 1) << call.err;
+    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -16}, {"updated", false}})) << call.out;
+    const std::vector<TracedMessage> requests = call.Trace().Requests();
+    const auto isFinish = [](const TracedMessage& m) { return m.Opcode() == kFinishOpcode; };
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), isFinish), 5);
+    // The restart into normal mode follows the last finish; version reads may follow it.
+    const auto lastFinish = std::find_if(requests.rbegin(), requests.rend(), isFinish).base();
+    EXPECT_NE(std::find_if(lastFinish, requests.end(),
+                           [](const TracedMessage& m) {
+                               return m.Opcode() == kRestartOpcode && m.Value() == 1;
+                           }),
+              requests.end())
+        << "update mode left";
 }
 
 }  // namespace

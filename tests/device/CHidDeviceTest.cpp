@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "device/CHidDevice.h"
@@ -116,21 +117,60 @@ TEST_F(CHidDeviceTest, OtherVendorOrProductIsNotMatched) {
     EXPECT_EQ(bus.OpensSincePlug(update->Path()), 0);
 }
 
-TEST_F(CHidDeviceTest, InterfaceRenumberedBetweenSearchAndOpenIsRefused) {
-    // The second enumeration lists another device at the index the first one found.
-    InterposedBus renumbering(bus);
-    renumbering.onEnumerate = [](std::vector<HidInterfaceInfo>& listed, int call) {
-        if (call == 2) {
-            std::swap(listed[0], listed[1]);
-        }
-    };
-    const auto device = PlugDevice(kProductNormal);
-    const auto keyboard = PlugDevice(0x0101, 8, 1, 0x04D9);
-    CHidDevice hidOnRenumberingBus(&renumbering);
+struct BusChangeCase {
+    std::string name;
+    // Alters enumeration `call` (from 1); the keyboard is listed before the device.
+    std::function<void(std::vector<HidInterfaceInfo>& listed, int call,
+                       ScriptedHidDevice& keyboard)>
+        change;
+    bool opensDevice;
+};
 
-    EXPECT_EQ(hidOnRenumberingBus.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+class BusChangeDuringOpen : public CHidDeviceTest,
+                            public ::testing::WithParamInterface<BusChangeCase> {};
+
+// The open keeps the interface its match opened and tested; what the bus shows afterwards does
+// not matter, and another device behind a listed path is never taken for it.
+TEST_P(BusChangeDuringOpen, OpensTheMatchedInterfaceOrNothing) {
+    InterposedBus changing(bus);
+    const auto keyboard = PlugDevice(0x0101, 8, 1, 0x04D9);
+    const auto device = PlugDevice(kProductNormal);
+    changing.onEnumerate = [&keyboard](std::vector<HidInterfaceInfo>& listed, int call) {
+        GetParam().change(listed, call, *keyboard);
+    };
+    CHidDevice hidOnChangingBus(&changing);
+
+    const bool opened = hidOnChangingBus.Open(kVendorId, kProductNormal, 64, 64, 0) != nullptr;
+    EXPECT_EQ(opened, GetParam().opensDevice);
+    if (opened) {
+        EXPECT_EQ(hidOnChangingBus.Record()->attributes.path, device->Path());
+    }
     EXPECT_EQ(bus.OpenConnections(keyboard->Path()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BusChangeDuringOpen,
+    ::testing::Values(
+        BusChangeCase{"InterfaceBeforeLeavesAfterListing",
+                      [](std::vector<HidInterfaceInfo>&, int call, ScriptedHidDevice& keyboard) {
+                          if (call == 1) {
+                              keyboard.Unplug();
+                          }
+                      },
+                      true},
+        BusChangeCase{"LaterListingRenumbered",
+                      [](std::vector<HidInterfaceInfo>& listed, int call, ScriptedHidDevice&) {
+                          if (call == 2) {
+                              std::swap(listed[0], listed[1]);
+                          }
+                      },
+                      true},
+        BusChangeCase{"ListedPathNowAnotherDevice",
+                      [](std::vector<HidInterfaceInfo>& listed, int, ScriptedHidDevice&) {
+                          listed[1].path = listed[0].path;
+                      },
+                      false}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(CHidDeviceTest, WriteSendsOutputReportIdentifierThenPayloadZeroPadded) {
     const auto numbered = PlugDevice(kProductNormal, 64, 64, 0, 7);

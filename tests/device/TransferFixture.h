@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,14 @@ class TransferFixture : public EmulatedBusTest {
     void PutData(const std::vector<uint8_t>& bytes) {
         block.pointers.data = bytes.empty() ? nullptr : bytes.data();
         block.SetU32(4, static_cast<uint32_t>(bytes.size()));
+    }
+
+    // Waits until the receive thread has seen the device leave (bounded, for tests only).
+    void AwaitLinkStopped() const {
+        for (int tries = 0; tries < 5000 && channel->stopped.load() == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(channel->stopped.load(), 0);
     }
 
     std::vector<std::pair<int, int>> Notifications() {

@@ -143,6 +143,19 @@ TEST_F(TransferSubFileTest, NoticeAfterTheWaitBeganCountsForItsStep) {
     EXPECT_EQ(loader->Requests(TransferLoader::kSubFileStep).size(), 2u);
 }
 
+TEST_F(TransferSubFileTest, NoticeCountsWhenTheDeviceLeavesRightBehindIt) {
+    loader->Replace(TransferLoader::kSubFileStep,
+                    [this](TransferLoader& self, const Request&, int) {
+                        self.Acknowledge(TransferLoader::kSubFileStep);
+                        self.SendNotice(0);
+                        self.Device().Unplug();
+                        // The link has stopped before the step looks for its notice.
+                        AwaitLinkStopped();
+                        return true;
+                    });
+    EXPECT_EQ(WriteWithOneStep(), kStatusOk);
+}
+
 struct NoticeCase {
     std::string name;
     std::function<void(TransferLoader&)> afterAcknowledgement;

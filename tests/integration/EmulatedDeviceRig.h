@@ -23,6 +23,8 @@ class EmulatedDeviceRig : public HidBus {
 
     bool Configured() const { return device_ != nullptr; }
     TraceLog Trace() const;
+    // The emulated device, for operator actions such as a replug.
+    CBusDeviceAdapter& Device() { return *device_; }
 
     std::vector<HidInterfaceInfo> Enumerate() override;
     std::unique_ptr<HidConnection> Open(const std::string& path) override;

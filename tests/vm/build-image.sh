@@ -34,6 +34,8 @@ fi
 log() { echo "build-image: $*" >&2; }
 die() { log "$*"; exit 1; }
 
+# Debian keeps modinfo in /usr/sbin, which is not on a normal user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 for tool in dpkg-deb cpio gzip modinfo busybox; do
     command -v "$tool" >/dev/null || die "'$tool' is missing: run 'bash scripts/install-deps.sh vm'"
 done
@@ -100,9 +102,10 @@ fetch_kernel() {
     log "downloading linux-image-$version from Debian"
     if ! (cd "$work/deb" && apt-get download "linux-image-$version" >&2); then
         # Stale package lists name versions the mirror no longer has.
-        [[ $(id -u) -eq 0 ]] || die "apt-get download linux-image-$version failed"
+        local sudo=()
+        [[ $(id -u) -eq 0 ]] || sudo=(sudo)
         log "apt-get download failed; updating the package lists once"
-        apt-get update -qq >&2
+        "${sudo[@]}" apt-get update -qq >&2
         (cd "$work/deb" && apt-get download "linux-image-$version" >&2) ||
             die "apt-get download linux-image-$version failed"
     fi

@@ -130,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
     Probes, DeviceWatcherSequenceTest,
     ::testing::Values(SequenceCase{{kA, kA, kU, kU}, {1, 0, 2}},
                       SequenceCase{{kU, kNone, kU}, {2, 0, 2}}, SequenceCase{{kNone, kA}, {0, 1}},
-                      SequenceCase{{kNone, kNone, kNone}, {0}}, SequenceCase{{kB, kA, kB}, {1}},
-                      SequenceCase{{kU, kB}, {2, 0, 1}}, SequenceCase{{kA, kU, kA}, {1, 0, 1}},
+                      SequenceCase{{kNone, kNone, kNone}, {0}},
+                      // Two devices, each at its own path: the second is a new device.
+                      SequenceCase{{kB, kA, kB}, {1, 0, 1}}, SequenceCase{{kU, kB}, {2, 0, 1}},
+                      SequenceCase{{kA, kU, kA}, {1, 0, 1}},
                       SequenceCase{{kA, kNone, kNone, kU}, {1, 0, 2}}));
 
 struct DeviceCase {
@@ -186,6 +188,19 @@ TEST_F(DeviceWatcherTest, FollowsPlugAndUnplugOnTheWatcherThread) {
 
     EXPECT_EQ(recorder.Reports(), (Modes{0, 2, 0, 1}));
     EXPECT_EQ(recorder.Threads(), std::vector<uint32_t>(4, watcherThread));
+}
+
+// Gone and back between two probes, in the same mode: a new device, as its new path shows.
+TEST_F(DeviceWatcherTest, ReplugBetweenProbesIsReportedAsLeavingAndComingBack) {
+    auto device = PlugDevice(kProductNormal);
+    CDeviceWatcher watcher;
+    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    device->Unplug();
+    device = PlugDevice(kProductNormal);
+    RunCycles(3);
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    EXPECT_EQ(recorder.Reports(), (Modes{1, 0, 1}));
 }
 
 TEST_F(DeviceWatcherTest, RestartReportsUnchangedModeAgain) {

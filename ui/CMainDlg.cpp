@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "device/MessageHeader.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
@@ -61,7 +62,15 @@ CMainDlg::CMainDlg() : CDialog(kTemplateId) {
     icon = CIconResource::Load(kIconGroup, kTaskIconSize);
     OnCommand(kCloseButton, [this] { OnCloseButton(); });
     OnCommand(kStartButton, [this] { OnStart(); });
-    OnMessage(kNotificationMessage, [](uintptr_t, intptr_t) -> intptr_t { return 0; });
+    // Notifications are taken and ignored, but a lost link counts as the device leaving: the
+    // link is closed at once, and the watcher's next probe reports the device afresh even when it
+    // came back between two probes.
+    OnMessage(kNotificationMessage, [this](uintptr_t kind, intptr_t) -> intptr_t {
+        if (kind == static_cast<uintptr_t>(kLinkLostNotification) && linkOwner.OnLinkLost()) {
+            OnDeviceModeChanged(kModeNoDevice);
+        }
+        return 0;
+    });
     OnMessage(kUpdateFinishedMessage, [this](uintptr_t wParam, intptr_t) -> intptr_t {
         OnUpdateFinished(static_cast<int>(static_cast<int32_t>(wParam)));
         return 0;

@@ -139,6 +139,22 @@ TEST_F(MainDialogTest, DevicePluggedAndUnpluggedFollowsInTheWindow) {
     CloseMainDialog(dialog);
 }
 
+TEST_F(MainDialogTest, QuickReplugIsFollowedWithTheNewDevicesVersions) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    UnplugDevice();
+    Device().WithModel([](CDeviceModel& model) {
+        model.SetVersion(kKindUamc, "3.10");
+        return 0;
+    });
+    PlugDevice("");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(*dialog, CMainDlg::kCurrentVersionBox) == "3.10"; }));
+    EXPECT_EQ(dialog->StatusId(), 4000);
+    EXPECT_TRUE(IsEnabled(*dialog, CMainDlg::kStartButton));
+    CloseMainDialog(dialog);
+}
+
 struct ShownVersionCase {
     const char* settings;
     const char* shown;

@@ -227,7 +227,8 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
             return;
         }
         if (state == Starting || state == Ready) {
-            SetStatusMessage(4001);
+            // A device that is there but may not be opened is not missing: say what stops it.
+            SetStatusMessage(watcher.AccessDenied() ? kAccessDeniedText : 4001);
             EnableDlgItem(kStartButton, false);
         }
         ShowCurrentVersion(1);
@@ -348,7 +349,9 @@ void CMainDlg::SetStatusMessage(int id) {
 }
 
 int CMainDlg::IsWarningStatus() {
-    return statusId == 4000 || statusId == 4001 || statusId == 4006 ? 1 : 0;
+    return statusId == 4000 || statusId == 4001 || statusId == 4006 || statusId == kAccessDeniedText
+               ? 1
+               : 0;
 }
 
 std::optional<QColor> CMainDlg::OnCtlColor(int controlId) {

@@ -57,6 +57,8 @@ class CMainDlg : public CDialog {
         {1022, 1023, 1024, 1025, 0},
     }};
     static constexpr int kCurrentVersionBox = 1011;
+    // Status text for a device on the bus that this user may not open.
+    static constexpr int kAccessDeniedText = 4007;
     static constexpr int kUpdatedVersionBox = 1013;
 
     CMainDlg();

@@ -25,6 +25,18 @@ std::optional<std::string> PathOf(HidBus& bus, uint16_t productId) {
     return path;
 }
 
+// One of our identities on the bus, whatever the open said.
+bool ListsOurDevice(HidBus& bus) {
+    for (const HidInterfaceInfo& info : bus.Enumerate()) {
+        const bool ours = info.productId == kProductNormal || info.productId == kProductUpdate ||
+                          info.productId == kProductNormalAlternate;
+        if (info.vendorId == kVendorId && ours) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CDeviceWatcher::~CDeviceWatcher() {
@@ -41,6 +53,7 @@ bool CDeviceWatcher::StartWatching(Callback modeCallback, void* modeUserData) {
     userData = modeUserData;
     lastMode = kModeUnknown;
     lastPath.clear();
+    accessDenied = false;
     if (Start(u"CDeviceWatcher", kNormalPriority)) {
         return true;
     }
@@ -67,7 +80,7 @@ CDeviceWatcher::Presence CDeviceWatcher::Probe() {
     if (std::optional<std::string> path = PathOf(bus, kProductUpdate)) {
         return Presence{kModeUpdate, std::move(*path)};
     }
-    return Presence{};
+    return Presence{kModeNoDevice, std::string(), ListsOurDevice(bus)};
 }
 
 int CDeviceWatcher::Run() {
@@ -92,11 +105,14 @@ int CDeviceWatcher::Run() {
 void CDeviceWatcher::ReportChange(const Presence& probed) {
     const DeviceMode previous = lastMode.load();
     const bool wasAbsent = previous == kModeNoDevice || previous == kModeUnknown;
-    if (probed.mode == previous && (wasAbsent || probed.path == lastPath)) {
+    const bool deniedChanged =
+        probed.mode == kModeNoDevice && probed.accessDenied != accessDenied.load();
+    if (probed.mode == previous && (wasAbsent || probed.path == lastPath) && !deniedChanged) {
         return;
     }
     const DeviceMode reported = wasAbsent ? probed.mode : kModeNoDevice;
     lastPath = reported == kModeNoDevice ? std::string() : probed.path;
+    accessDenied = reported == kModeNoDevice && probed.mode == kModeNoDevice && probed.accessDenied;
     lastMode = reported;
     if (callback != nullptr) {
         callback(reported, userData);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -40,8 +41,14 @@ class CDeviceWatcher : public Thread {
     struct Presence {
         DeviceMode mode = kModeNoDevice;
         std::string path;
+        // No device could be opened, but the bus lists one of ours: this user may not open it.
+        bool accessDenied = false;
     };
     static Presence Probe();
+
+    // The last reported absence is one of a device that is present but may not be opened. A
+    // change of it alone is reported as a new kModeNoDevice.
+    bool AccessDenied() const { return accessDenied.load(); }
 
   protected:
     int Run() override;
@@ -54,6 +61,7 @@ class CDeviceWatcher : public Thread {
     CriticalSection lock;
     Callback callback = nullptr;
     void* userData = nullptr;
+    std::atomic<bool> accessDenied{false};
     std::string lastPath;  // of the device last reported present; the watcher's thread only
 };
 

@@ -139,6 +139,25 @@ TEST_F(MainDialogTest, DevicePluggedAndUnpluggedFollowsInTheWindow) {
     CloseMainDialog(dialog);
 }
 
+TEST_F(MainDialogTest, DeviceThisUserMayNotOpenIsNamedAndTheFlowResumesOnceItOpens) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    SetDeviceOpenable(false);
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kAccessDeniedText); }));
+    EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
+    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
+
+    SetDeviceOpenable(true);
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
+
+    // Gone for good is "connect it" again, not a permission problem.
+    UnplugDevice();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+    CloseMainDialog(dialog);
+}
+
 TEST_F(MainDialogTest, QuickReplugIsFollowedWithTheNewDevicesVersions) {
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();

@@ -54,6 +54,13 @@ const TextRow kTexts[] = {
      "固件已更新。"},
     {4006, "Failed to update firmware.", "ファームウェアの書き込みに失敗しました。",
      "固件更新失败。"},
+    {4007,
+     "Access to KRM-2468 is denied. Install the udev rule 70-krm2468.rules, then reconnect "
+     "KRM-2468.",
+     "KRM-2468は接続されていますが、開く権限がありません。udevルール 70-krm2468.rules "
+     "を入れて、接続し直してください。",
+     "KRM-2468 已连接，但当前用户无权打开。请安装 udev 规则 70-krm2468.rules，然后重新连接 "
+     "KRM-2468。"},
     {5000, "KRM-2468 FW-Updater is already running.", "KRM-2468 FW-Updaterは既に起動しています。",
      "KRM-2468 FW-Updater 已经运行。"},
     {5001, "Cannot find KRM-2468.\r\nCheck your connection and try again.",

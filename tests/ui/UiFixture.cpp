@@ -52,6 +52,11 @@ void UiFixture::UnplugDevice() {
     device_->Unplug();
 }
 
+void UiFixture::SetDeviceOpenable(bool openable) {
+    ASSERT_TRUE(device_);
+    bus_.SetOpenable(device_->Path(), openable);
+}
+
 bool UiFixture::WaitFor(const std::function<bool()>& done, int realMs) {
     return QTest::qWaitFor(done, realMs);
 }

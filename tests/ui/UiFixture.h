@@ -28,6 +28,8 @@ class UiFixture : public ::testing::Test {
     // Plugs an emulated device configured by `settings` (see the emulator's settings string).
     void PlugDevice(const std::string& settings);
     void UnplugDevice();
+    // The device stays on the bus, but opening it fails as it does without permission.
+    void SetDeviceOpenable(bool openable);
     CBusDeviceAdapter& Device() { return *device_; }
 
     // Processes events until `done` holds; false after `realMs` real milliseconds.

@@ -203,6 +203,29 @@ TEST_F(DeviceWatcherTest, ReplugBetweenProbesIsReportedAsLeavingAndComingBack) {
     EXPECT_EQ(recorder.Reports(), (Modes{1, 0, 1}));
 }
 
+// A device of ours that may not be opened is absent for the link, but the absence says why; a
+// foreign device that cannot be opened says nothing.
+TEST_F(DeviceWatcherTest, DeviceThatMayNotBeOpenedIsAnAbsenceWithAReason) {
+    const auto foreign = PlugDevice(kProductNormal, 64, static_cast<uint16_t>(kVendorId + 1));
+    bus.SetOpenable(foreign->Path(), false);
+    const auto device = PlugDevice(kProductUpdate);
+    bus.SetOpenable(device->Path(), false);
+    CDeviceWatcher watcher;
+    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    EXPECT_TRUE(watcher.AccessDenied());
+
+    bus.SetOpenable(device->Path(), true);
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    EXPECT_FALSE(watcher.AccessDenied());
+    device->Unplug();
+    ASSERT_TRUE(recorder.WaitForCount(3));
+    EXPECT_FALSE(watcher.AccessDenied()) << "the foreign device counted";
+    RunCycles(2);
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    EXPECT_EQ(recorder.Reports(), (Modes{0, 2, 0}));
+}
+
 TEST_F(DeviceWatcherTest, RestartReportsUnchangedModeAgain) {
     PlugDevice(kProductNormal);
     CDeviceWatcher watcher;

@@ -149,6 +149,10 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     };
     saved = saved && statusIs(4001) && shooter.Save(dialog->Widget(), language, "main-no-device");
     auto device = PlugDevice(bus, "uamc=3.12,fwup=3.12");
+    bus.SetOpenable(device->Path(), false);
+    saved = saved && statusIs(CMainDlg::kAccessDeniedText) &&
+            shooter.Save(dialog->Widget(), language, "main-access-denied");
+    bus.SetOpenable(device->Path(), true);
     saved = saved && statusIs(4000) && shooter.Save(dialog->Widget(), language, "main-device");
     CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-11),
                   0);

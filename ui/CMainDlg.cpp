@@ -468,6 +468,7 @@ void CMainDlg::OnStart() {
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
         state = Updating;
         SetStatusMessage(4004);
+        inhibitor.Acquire(AppTitle(), QStringLiteral("Writing firmware into the KRM-2468"));
         return;
     }
     ReleaseUpdater();
@@ -559,6 +560,7 @@ void CMainDlg::CloseProgressDialog() {
 void CMainDlg::OnUpdateFinished(int status) {
     state = Finished;
     ReleaseUpdater();
+    inhibitor.Release();
     ShowCurrentVersion(1);
     CloseDeviceLink();
     StartWatcher();

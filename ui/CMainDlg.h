@@ -12,6 +12,7 @@
 #include "firmware/ComponentKind.h"
 #include "firmware/ComponentSlot.h"
 #include "framework/CDialog.h"
+#include "framework/CSleepInhibitor.h"
 #include "framework/WindowsConstants.h"
 #include "ui/CFirmUpProgressDlg.h"
 #include "workers/CDeviceWatcher.h"
@@ -69,6 +70,7 @@ class CMainDlg : public CDialog {
     const std::array<QString, kComponentKinds>& DeviceVersions() const { return deviceVersions; }
     const std::array<ComponentSlot, kComponentKinds>& Slots() const { return slots; }
     const CFirmUpProgressDlg& ProgressDialog() const { return progressDialog; }
+    bool HoldsSleepInhibitor() const { return inhibitor.Held(); }
 
   protected:
     bool OnInitDialog() override;
@@ -124,6 +126,8 @@ class CMainDlg : public CDialog {
     CDeviceWatcher watcher;
     CFirmUpdater updater;
     CFirmUpProgressDlg progressDialog;
+    // Held while the update thread runs, so the system does not sleep under it.
+    CSleepInhibitor inhibitor;
     std::array<QString, kComponentKinds> deviceVersions;
     DialogState state = Created;
     int statusId = 0;

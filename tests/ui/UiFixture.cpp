@@ -1,5 +1,9 @@
 #include "tests/ui/UiFixture.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -19,9 +23,11 @@ void UiFixture::SetUp() {
     CAppFacts::Current() = CAppFacts{};
     SetLanguage(0);
     HidBus::Install(&bus_);
+    CSleepInhibitor::InstallSource(&inhibitSource);
 }
 
 void UiFixture::TearDown() {
+    CSleepInhibitor::InstallSource(nullptr);
     HidBus::Install(nullptr);
     if (device_) {
         device_->Stop();
@@ -30,6 +36,33 @@ void UiFixture::TearDown() {
     QCoreApplication::processEvents();
     SpedUpClock::End();
     EXPECT_EQ(modals.Pending(), 0u) << "a modal window the test expected never opened";
+}
+
+UiFixture::FakeInhibitSource::~FakeInhibitSource() {
+    for (const int fd : readEnds_) {
+        ::close(fd);
+    }
+}
+
+int UiFixture::FakeInhibitSource::Inhibit(const QString& what, const QString& who,
+                                          const QString& why) {
+    calls.append(what + u'|' + who + u'|' + why);
+    int ends[2] = {-1, -1};
+    if (refuse || ::pipe2(ends, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    readEnds_.push_back(ends[0]);
+    return ends[1];
+}
+
+bool UiFixture::FakeInhibitSource::AllReleased() const {
+    for (const int fd : readEnds_) {
+        pollfd check{fd, POLLIN, 0};
+        if (::poll(&check, 1, 0) != 1 || (check.revents & POLLHUP) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void UiFixture::SetLanguage(int languageIndex) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "emulator/bus/CBusDeviceAdapter.h"
+#include "framework/CSleepInhibitor.h"
 #include "platform/EmulatedHidBus.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/CUpdaterDlg.h"
@@ -57,6 +58,22 @@ class UiFixture : public ::testing::Test {
     static QString TextOf(const CDialog& dialog, int id);
 
     ModalDriver modals;
+
+    // Stands in for logind: hands out one end of a pipe per lock, so a test can see the lock
+    // released (the other end reads end-of-file); or refuses, as a system without logind does.
+    class FakeInhibitSource : public CSleepInhibitor::Source {
+      public:
+        ~FakeInhibitSource() override;
+        int Inhibit(const QString& what, const QString& who, const QString& why) override;
+        bool refuse = true;
+        QStringList calls;  // "what|who|why"
+        // True once every lock handed out has been released.
+        bool AllReleased() const;
+
+      private:
+        std::vector<int> readEnds_;
+    };
+    FakeInhibitSource inhibitSource;
 
   private:
     EmulatedHidBus bus_;

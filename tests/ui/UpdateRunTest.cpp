@@ -68,12 +68,20 @@ class UpdateRunTest : public UiFixture {
 
 TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVersion) {
     ProgressRecorder progress;
+    inhibitSource.refuse = false;
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_TRUE(inhibitSource.calls.isEmpty());
 
     Click(*dialog, CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    EXPECT_TRUE(dialog->HoldsSleepInhibitor());
+    ASSERT_EQ(inhibitSource.calls.size(), 1);
+    EXPECT_EQ(inhibitSource.calls[0],
+              "sleep:shutdown:idle:handle-lid-switch|KRM-2468 FW-Updater|Writing firmware into the "
+              "KRM-2468");
+    EXPECT_FALSE(inhibitSource.AllReleased());
     EXPECT_EQ(modals.Seen(), 1) << "a question was asked";
     EXPECT_TRUE(dialog->ProgressDialog().HasWindow());
     EXPECT_FALSE(dialog->IsWindowEnabled());
@@ -86,6 +94,8 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_EQ(dialog->State(), CMainDlg::Updating);
 
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 60000));
+    EXPECT_FALSE(dialog->HoldsSleepInhibitor());
+    EXPECT_TRUE(inhibitSource.AllReleased());
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(dialog->IsWindowEnabled());
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
@@ -165,6 +175,9 @@ TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
     }
     Click(*dialog, CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    // No logind here: the lock was asked for, refused, and the update goes on without it.
+    EXPECT_EQ(inhibitSource.calls.size(), 1);
+    EXPECT_FALSE(dialog->HoldsSleepInhibitor());
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), run.status);
     EXPECT_EQ(ShowsWarning(*dialog), run.status == 4006);

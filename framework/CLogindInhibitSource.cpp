@@ -1,0 +1,33 @@
+#include "framework/CLogindInhibitSource.h"
+
+#include <fcntl.h>
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+
+namespace krm {
+
+int CLogindInhibitSource::Inhibit(const QString& what, const QString& who, const QString& why) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        return -1;
+    }
+    QDBusInterface manager(QStringLiteral("org.freedesktop.login1"),
+                           QStringLiteral("/org/freedesktop/login1"),
+                           QStringLiteral("org.freedesktop.login1.Manager"), bus);
+    if (!manager.isValid()) {
+        return -1;
+    }
+    manager.setTimeout(kCallTimeoutMs);
+    const QDBusReply<QDBusUnixFileDescriptor> reply =
+        manager.call(QStringLiteral("Inhibit"), what, who, why, QStringLiteral("block"));
+    if (!reply.isValid() || !reply.value().isValid()) {
+        return -1;
+    }
+    // The reply's descriptor closes with the reply; the lock lives on in our own copy.
+    return fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+}  // namespace krm

@@ -81,12 +81,8 @@ bool CBusDeviceAdapter::OnOutputReport(std::span<const uint8_t> report) {
 }
 
 void CBusDeviceAdapter::WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t tick) {
-    while (!stopping_) {
-        const auto left = static_cast<int32_t>(tick - Clock::TickCount());
-        if (left <= 0) {
-            return;
-        }
-        wake_.wait_for(lock, Clock::RealDuration(static_cast<uint32_t>(left)));
+    while (!stopping_ && static_cast<int32_t>(tick - Clock::TickCount()) > 0) {
+        wake_.wait_until(lock, Clock::RealTimeOfTick(tick));
     }
 }
 
@@ -100,7 +96,7 @@ void CBusDeviceAdapter::DeliveryLoop() {
             continue;
         }
         if (*dueIn > 0) {
-            wake_.wait_for(lock, Clock::RealDuration(*dueIn));
+            wake_.wait_until(lock, Clock::RealTimeOfTick(now + *dueIn));
             continue;
         }
         const std::optional<ModelOutput> output = model_.TakeOutput(now);

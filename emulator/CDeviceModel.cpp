@@ -49,27 +49,46 @@ bool CDeviceModel::ReceiveOutputReport(uint32_t nowTick, std::span<const uint8_t
     if (!onBus_ || report.empty() || report.size() > kModelReportLength) {
         return false;
     }
+    const uint32_t frameMs = settings_.timing.reportMs;
+    const uint64_t seen = outputFrames_.Book(now, frameMs) + frameMs;
     if (auto message = assembler_.Feed(report)) {
-        HandleRequest(now, *message);
+        HandleRequest(seen, *message);
     }
     return true;
 }
 
+uint32_t CDeviceModel::WriteReturnsInMs(uint32_t nowTick) {
+    const uint64_t now = clock_.Extend(nowTick);
+    return static_cast<uint32_t>(outputFrames_.NextFree(now) - now);
+}
+
 std::optional<ModelOutput> CDeviceModel::TakeOutput(uint32_t nowTick) {
-    auto output = queue_.PopDue(clock_.Extend(nowTick));
-    if (output) {
-        if (const auto* action = std::get_if<PendingBusAction>(&*output)) {
-            Apply(*action);
-        }
+    const uint64_t now = clock_.Extend(nowTick);
+    // A late taker still gets one input report per frame, as the host's IN tokens come.
+    const bool report = queue_.NextIsReport();
+    if (report && inputFrames_.NextFree(now) > now) {
+        return std::nullopt;
+    }
+    auto output = queue_.PopDue(now);
+    if (!output) {
+        return output;
+    }
+    if (report) {
+        inputFrames_.Book(now, settings_.timing.reportMs);
+    } else {
+        Apply(std::get<PendingBusAction>(*output));
     }
     return output;
 }
 
 std::optional<uint32_t> CDeviceModel::NextOutputInMs(uint32_t nowTick) {
     const uint64_t now = clock_.Extend(nowTick);
-    const auto due = queue_.NextDue();
+    auto due = queue_.NextDue();
     if (!due) {
         return std::nullopt;
+    }
+    if (queue_.NextIsReport()) {
+        due = std::max(*due, inputFrames_.NextFree(now));
     }
     return *due <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(*due - now, UINT32_MAX));
 }
@@ -436,6 +455,8 @@ void CDeviceModel::Apply(const PendingBusAction& action) {
 
 void CDeviceModel::Leave() {
     onBus_ = false;
+    outputFrames_.Reset();
+    inputFrames_.Reset();
     goingAway_ = false;
     restarting_ = false;
     assembler_.Reset();

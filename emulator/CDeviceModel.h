@@ -12,6 +12,7 @@
 #include "emulator/CComponentLoader.h"
 #include "emulator/CDeviceCommandTable.h"
 #include "emulator/CFaultPlan.h"
+#include "emulator/CFrameSchedule.h"
 #include "emulator/COutputQueue.h"
 #include "emulator/CRegisterStore.h"
 #include "emulator/CRequestAssembler.h"
@@ -37,10 +38,17 @@ class CDeviceModel {
     uint16_t ProductId() const { return ProductOf(mode_); }
 
     // One output report without the identifier byte: 64 bytes, a shorter one is zero-padded.
-    // False when the device is off the bus or the report is empty or too long.
+    // False when the device is off the bus or the report is empty or too long. With a report
+    // time the report takes the next free output frame and the device sees it when that frame
+    // has gone.
     bool ReceiveOutputReport(uint32_t nowTick, std::span<const uint8_t> report);
 
-    // The next output that is due at `nowTick`. Taking a bus action applies it to the model.
+    // Milliseconds until the frame of the last output report taken has gone: how long the
+    // host's write of it blocks. 0 without a report time.
+    uint32_t WriteReturnsInMs(uint32_t nowTick);
+
+    // The next output that is due at `nowTick`, at most one input report per frame. Taking a bus
+    // action applies it to the model.
     std::optional<ModelOutput> TakeOutput(uint32_t nowTick);
 
     // Milliseconds until the next output is due (0 = now); empty when nothing is queued.
@@ -121,6 +129,8 @@ class CDeviceModel {
     bool restarting_ = false;
 
     CTickExtender clock_;
+    CFrameSchedule outputFrames_;
+    CFrameSchedule inputFrames_;
     COutputQueue queue_;
     CRequestAssembler assembler_;
     CFaultPlan faults_;

@@ -34,6 +34,10 @@ std::optional<uint64_t> COutputQueue::NextDue() const {
     return entries_.front().first;
 }
 
+bool COutputQueue::NextIsReport() const {
+    return !entries_.empty() && IsReport(entries_.front());
+}
+
 uint64_t COutputQueue::LastReportDue() const {
     const auto last = std::find_if(entries_.rbegin(), entries_.rend(), IsReport);
     return last == entries_.rend() ? 0 : last->first;

@@ -20,6 +20,9 @@ class COutputQueue {
 
     std::optional<uint64_t> NextDue() const;
 
+    // Whether the first entry is an input report rather than a bus action.
+    bool NextIsReport() const;
+
     // Due time of the last queued input report, or 0.
     uint64_t LastReportDue() const;
 

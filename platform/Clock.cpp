@@ -43,6 +43,21 @@ std::chrono::nanoseconds Clock::RealDuration(uint32_t ms) {
     return real / Speedup();
 }
 
+SteadyClock::time_point Clock::RealTimeOfTick(uint32_t tick) {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    const auto now = SteadyClock::now();
+    const uint64_t current = ElapsedTickMs(state, now);
+    const auto ahead = static_cast<int32_t>(tick - static_cast<uint32_t>(current));
+    if (ahead <= 0) {
+        return now;
+    }
+    // The first whole microsecond at which ElapsedTickMs reaches the tick.
+    const uint64_t sinceOrigin = current + static_cast<uint64_t>(ahead) - state.originTickMs;
+    const uint64_t micros = (sinceOrigin * 1000 + state.speedup - 1) / state.speedup;
+    return state.origin + std::chrono::microseconds(micros);
+}
+
 void Clock::SetSpeedup(uint32_t factor) {
     ClockState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);

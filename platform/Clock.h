@@ -20,6 +20,11 @@ class Clock {
     // Real time that `ms` clock milliseconds take at the current speed-up.
     static std::chrono::nanoseconds RealDuration(uint32_t ms);
 
+    // The real time at which TickCount() reaches `tick`, or now when it has (a tick less than
+    // 2^31 ms ahead is ahead). Waiting until it, rather than for a duration, keeps a run of
+    // waits on tick boundaries instead of drifting by each wake-up's lateness.
+    static std::chrono::steady_clock::time_point RealTimeOfTick(uint32_t tick);
+
     // Clock milliseconds run `factor` times faster than real ones (1 = real time).
     static void SetSpeedup(uint32_t factor);
     static uint32_t Speedup();

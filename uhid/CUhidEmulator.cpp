@@ -125,13 +125,14 @@ void CUhidEmulator::ModelLoop() {
         }
         guard.unlock();
         Deliver(Clock::TickCount());
-        const std::optional<uint32_t> due = model_.NextOutputInMs(Clock::TickCount());
+        const uint32_t now = Clock::TickCount();
+        const std::optional<uint32_t> due = model_.NextOutputInMs(now);
         guard.lock();
         if (stopping_ || !pending_.empty()) {
             continue;
         }
         if (due) {
-            wake_.wait_for(guard, Clock::RealDuration(*due));
+            wake_.wait_until(guard, Clock::RealTimeOfTick(now + *due));
         } else {
             wake_.wait(guard);
         }

@@ -17,7 +17,9 @@ namespace krm {
 // The emulated KRM-2468 behind /dev/uhid: the kernel sees a USB HID device and makes a hidraw
 // node for it, so any HID program on the machine can talk to the model.
 // Two threads: one only drains /dev/uhid, because uhid drops output reports once 32 wait
-// unread where a USB device would hold the writer back; the other runs the model.
+// unread where a USB device would hold the writer back; the other runs the model. uhid returns
+// the host's write at once, so the model's output frames pace what the device sees and answers,
+// not the write itself.
 class CUhidEmulator {
   public:
     // Told what the device does on the bus ("back as 1d50:4022", ...).

@@ -19,7 +19,8 @@ constexpr char kUsage[] =
     "root), so that every HID program sees it as a USB device. Ctrl+C unplugs it.\n"
     "SETTINGS is the key=value,key=value string of krm2468-tool --emulate=, for example\n"
     "  uamc=3.10,restart-ms=2000,unplug=block:5\n"
-    "Reports take 1 ms each, as on full-speed USB, unless report-ms says otherwise.\n";
+    "Reports go one per 1 ms frame each way, as on a full-speed USB interrupt endpoint,\n"
+    "unless report-ms says otherwise (report-ms=0: as fast as the host allows).\n";
 
 void Say(const std::string& text) {
     std::printf("krm2468-emulator: %s\n", text.c_str());

@@ -68,11 +68,22 @@ bool CBusDeviceAdapter::OnOutputReport(std::span<const uint8_t> report) {
     if (report.empty()) {
         return false;
     }
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint32_t now = Clock::TickCount();
     // The model sees the report without its identifier byte.
-    const bool taken = model_.ReceiveOutputReport(Clock::TickCount(), report.subspan(1));
+    const bool taken = model_.ReceiveOutputReport(now, report.subspan(1));
     wake_.notify_all();
+    if (taken) {
+        // hidraw's write to a USB device returns when the interrupt OUT transfer is done.
+        WaitUntil(lock, now + model_.WriteReturnsInMs(now));
+    }
     return taken;
+}
+
+void CBusDeviceAdapter::WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t tick) {
+    while (!stopping_ && static_cast<int32_t>(tick - Clock::TickCount()) > 0) {
+        wake_.wait_until(lock, Clock::RealTimeOfTick(tick));
+    }
 }
 
 void CBusDeviceAdapter::DeliveryLoop() {
@@ -85,7 +96,7 @@ void CBusDeviceAdapter::DeliveryLoop() {
             continue;
         }
         if (*dueIn > 0) {
-            wake_.wait_for(lock, Clock::RealDuration(*dueIn));
+            wake_.wait_until(lock, Clock::RealTimeOfTick(now + *dueIn));
             continue;
         }
         const std::optional<ModelOutput> output = model_.TakeOutput(now);

@@ -12,7 +12,8 @@
 namespace krm {
 
 // Puts the emulated KRM-2468 on the in-process HID bus: host reports go into the model, and a
-// delivery thread hands the model's reports and bus actions to the bus when they are due.
+// delivery thread hands the model's reports and bus actions to the bus when they are due. A
+// host's write returns once the model says its output frame has gone.
 class CBusDeviceAdapter : public EmulatedHidEndpoint,
                           public std::enable_shared_from_this<CBusDeviceAdapter> {
   public:
@@ -43,6 +44,7 @@ class CBusDeviceAdapter : public EmulatedHidEndpoint,
     bool OnOutputReport(std::span<const uint8_t> report) override;
 
   private:
+    void WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t tick);
     void DeliveryLoop();
     void Deliver(const ModelOutput& output);
     void PlugWithProduct(uint16_t productId);

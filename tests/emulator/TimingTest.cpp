@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "emulator/CTickExtender.h"
 #include "resources/ComponentBuilder.h"
 #include "tests/emulator/BlockSender.h"
@@ -24,10 +27,10 @@ TEST(Timing, EachAnswerReportTakesTheReportTime) {
     ModelHost host(model);
     ASSERT_TRUE(host.Request(kRead, 0x001B, 0));  // 181 bytes: three reports
     const uint32_t asked = host.now;
-    EXPECT_EQ(model.NextOutputInMs(asked), 1u);
+    EXPECT_EQ(model.NextOutputInMs(asked), 2u) << "the request's frame, then the first answer's";
     for (uint32_t report = 1; report <= 3; ++report) {
         ASSERT_TRUE(host.Step());
-        EXPECT_EQ(host.now - asked, report);
+        EXPECT_EQ(host.now - asked, report + 1);
     }
     EXPECT_FALSE(model.NextOutputInMs(host.now).has_value());
 }
@@ -44,8 +47,8 @@ TEST(Timing, NothingIsTakenBeforeItIsDue) {
     CDeviceModel model(Timed(5));
     ModelHost host(model);
     ASSERT_TRUE(host.Request(kRead, 0x0002, 0));
-    EXPECT_FALSE(model.TakeOutput(host.now + 4).has_value());
-    EXPECT_TRUE(model.TakeOutput(host.now + 5).has_value());
+    EXPECT_FALSE(model.TakeOutput(host.now + 9).has_value());
+    EXPECT_TRUE(model.TakeOutput(host.now + 10).has_value());
 }
 
 TEST(Timing, AnswersQueueBehindEachOther) {
@@ -56,9 +59,69 @@ TEST(Timing, AnswersQueueBehindEachOther) {
     const uint32_t asked = host.now;
     host.Drain();
     ASSERT_EQ(host.events.size(), 2u);
-    EXPECT_EQ(host.events[0].at - asked, 2u);
-    EXPECT_EQ(host.events[1].at - asked, 4u);
+    EXPECT_EQ(host.events[0].at - asked, 4u) << "the first request's frame, then its answer";
+    EXPECT_EQ(host.events[1].at - asked, 6u) << "the second request waited for the next frame";
 }
+
+// One frame is one report time; 0 paces nothing.
+struct FrameCase {
+    uint32_t reportMs;
+};
+
+class FrameTest : public testing::TestWithParam<FrameCase> {
+  protected:
+    CDeviceModel model{Timed(GetParam().reportMs)};
+    ModelHost host{model};
+};
+
+TEST_P(FrameTest, BurstOfOutputReportsTakesOneFrameEach) {
+    const uint32_t frameMs = GetParam().reportMs;
+    const std::vector<uint8_t> continuation(64, 0x81);  // no request open: the device drops it
+    for (uint32_t written = 1; written <= 5; ++written) {
+        ASSERT_TRUE(model.ReceiveOutputReport(host.now, continuation));
+        EXPECT_EQ(model.WriteReturnsInMs(host.now), written * frameMs);
+    }
+    EXPECT_EQ(model.WriteReturnsInMs(host.now + 5 * frameMs), 0u) << "every frame has gone";
+}
+
+TEST_P(FrameTest, OneReportExchangeTakesTwoFrames) {
+    const uint32_t asked = host.now;
+    const auto answer = host.Exchange(kRead, 0x0002, 0);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at - asked, 2 * GetParam().reportMs) << "one frame out, one frame in";
+}
+
+TEST_P(FrameTest, LateTakerGetsOneInputReportPerFrame) {
+    const uint32_t frameMs = GetParam().reportMs;
+    ASSERT_TRUE(host.Request(kRead, 0x001B, 0));  // three answer reports
+    const uint32_t late = host.now + 100;
+    size_t takenAtOnce = 0;
+    while (model.TakeOutput(late)) {
+        ++takenAtOnce;
+    }
+    EXPECT_EQ(takenAtOnce, frameMs == 0 ? 3u : 1u);
+    if (frameMs != 0) {
+        EXPECT_EQ(model.NextOutputInMs(late), frameMs);
+        EXPECT_TRUE(model.TakeOutput(late + frameMs).has_value());
+        EXPECT_FALSE(model.TakeOutput(late + frameMs).has_value());
+    }
+}
+
+TEST_P(FrameTest, FramesStartAfreshWhenTheDeviceComesBack) {
+    const std::vector<uint8_t> continuation(64, 0x81);
+    ASSERT_TRUE(model.ReceiveOutputReport(host.now, continuation));
+    ASSERT_TRUE(model.ReceiveOutputReport(host.now, continuation));
+    model.Unplug();
+    model.Plug();
+    ASSERT_TRUE(model.ReceiveOutputReport(host.now, continuation));
+    EXPECT_EQ(model.WriteReturnsInMs(host.now), GetParam().reportMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportTimes, FrameTest,
+                         testing::Values(FrameCase{0}, FrameCase{1}, FrameCase{4}),
+                         [](const auto& test) {
+                             return "ms" + std::to_string(test.param.reportMs);
+                         });
 
 struct FinishCase {
     PackageKind kind;
@@ -79,7 +142,7 @@ TEST_P(FinishTimeTest, FinishAnswerComesAfterTheKindsFinishTime) {
     const auto finish = sender.Finish();
     ASSERT_TRUE(finish);
     EXPECT_EQ(finish->status, 0);
-    EXPECT_EQ(finish->at - asked, GetParam().finishMs + 1);
+    EXPECT_EQ(finish->at - asked, GetParam().finishMs + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FinishTimeTest,
@@ -95,8 +158,8 @@ TEST(Timing, RestartDelayHoldsAcrossTheTickWrap) {
     ASSERT_TRUE(host.Request(kWrite, 0x0001, 0));
     host.Drain();
     ASSERT_EQ(host.events.size(), 3u);
-    EXPECT_EQ(host.events[1].at, 0xFFFFFF01u);
-    EXPECT_EQ(host.events[2].at, 0xFFFFFF01u + 1200u);
+    EXPECT_EQ(host.events[1].at, 0xFFFFFF02u);
+    EXPECT_EQ(host.events[2].at, 0xFFFFFF02u + 1200u);
     EXPECT_LT(host.events[2].at, 0x1000u) << "the tick wrapped";
     EXPECT_EQ(model.ProductId(), kModelProductUpdate);
 }
@@ -110,7 +173,7 @@ TEST(Timing, UnsolicitedReportsFollowQueuedAnswers) {
     host.Drain();
     ASSERT_EQ(host.events.size(), 2u);
     EXPECT_EQ(host.events[0].type, HostEvent::Type::Answer);
-    EXPECT_EQ(host.events[1].at - asked, 6u);
+    EXPECT_EQ(host.events[1].at - asked, 9u);
 }
 
 struct TickCase {

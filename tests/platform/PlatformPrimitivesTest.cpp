@@ -35,6 +35,22 @@ TEST_F(ClockTest, SpeedupShortensRealWaits) {
     EXPECT_GE(Clock::TickCount() - before, 500u);
 }
 
+TEST_F(ClockTest, WaitUntilATicksRealTimeReachesItAcrossTheWrap) {
+    Clock::SetSpeedup(50);
+    Clock::SetTickCount(0xFFFFFFFFu - 2);
+    const uint32_t start = Clock::TickCount();
+    for (uint32_t ahead = 1; ahead <= 8; ++ahead) {
+        std::this_thread::sleep_until(Clock::RealTimeOfTick(start + ahead));
+        EXPECT_GE(Clock::TickCount() - start, ahead);
+    }
+}
+
+TEST_F(ClockTest, RealTimeOfAPastTickIsNow) {
+    const uint32_t now = Clock::TickCount();
+    const auto when = Clock::RealTimeOfTick(now - 10);
+    EXPECT_LE(when, std::chrono::steady_clock::now());
+}
+
 TEST(EventTest, ManualResetReleasesEveryWaiterUntilReset) {
     Event event;
     EXPECT_FALSE(event.IsSet());

@@ -1,0 +1,136 @@
+// The whole update of the carried package on the emulated device, as the window and the tool run
+// it (watcher, link owner, update thread), beside its stop-and-wait yardstick.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "emulator/bus/CBusDeviceAdapter.h"
+#include "firmware/SplitPackage.h"
+#include "platform/Clock.h"
+#include "platform/EmulatedHidBus.h"
+#include "platform/TracingHidBus.h"
+#include "resources/CarriedPackage.h"
+#include "workers/CDeviceSession.h"
+
+namespace krm {
+namespace {
+
+using Slots = std::array<ComponentSlot, kComponentKinds>;
+
+constexpr uint32_t kRampMs = 20 * 500;
+constexpr uint32_t kPatienceMs = 30 * 60 * 1000;
+
+struct WireCount {
+    double outputReports = 0;
+    double requests = 0;
+};
+
+ModelSettings NormalMode(uint32_t reportMs) {
+    ModelSettings settings;
+    settings.versions[kKindUamc] = "3.12";
+    settings.versions[kKindFwup] = "3.12";
+    settings.timing.reportMs = reportMs;
+    return settings;
+}
+
+UpdateJob JobOf(const Slots& slots) {
+    UpdateJob job;
+    for (const ComponentSlot& slot : slots) {
+        if (slot.Present()) {
+            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
+        }
+    }
+    return job;
+}
+
+// One whole update, from the device's arrival in normal mode to the update thread's result, with
+// the device on `bus` and the host on `host`; the result is the update's status.
+int UpdateOnNewDevice(const Slots& slots, EmulatedHidBus& bus, HidBus& host, uint32_t reportMs) {
+    auto device = CBusDeviceAdapter::Create(bus, NormalMode(reportMs));
+    device->Start();
+    HidBus::Install(&host);
+    int status = -1;
+    {
+        CDeviceSession session;
+        const bool ready =
+            session.Start() &&
+            session.PumpUntil([&] { return session.Mode() == kModeNormal && session.LinkOpen(); },
+                              kPatienceMs);
+        if (ready && session.StartUpdate(JobOf(slots), nullptr) &&
+            session.PumpUntil([&] { return session.Result().has_value(); }, kPatienceMs)) {
+            status = *session.Result();
+        }
+    }
+    HidBus::Install(nullptr);
+    device->Stop();
+    return status;
+}
+
+// The reports of one update, counted on a clock run fast: the wire is the same at any speed.
+bool CountWire(const Slots& slots, WireCount* count) {
+    EmulatedHidBus bus;
+    TracingHidBus tracing(bus, [count](const std::string& line) {
+        if (line.starts_with(">")) {
+            ++count->outputReports;
+            count->requests += line.starts_with("> 80") ? 1 : 0;
+        }
+    });
+    Clock::SetSpeedup(50);
+    const int status = UpdateOnNewDevice(slots, bus, tracing, 0);
+    Clock::SetSpeedup(1);
+    return status == 0;
+}
+
+// Stop-and-wait limit: the device's restart into update mode, the progress ramp, the finish times,
+// one frame per output report and one per awaited answer.
+double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs) {
+    const ModelTiming timing = NormalMode(reportMs).timing;
+    double pauses = timing.restartMs + kRampMs;
+    for (size_t kind = 0; kind < slots.size(); ++kind) {
+        pauses += slots[kind].Present() ? timing.finishMs[kind] : 0;
+    }
+    return pauses + (count.outputReports + count.requests) * reportMs;
+}
+
+void BM_CarriedWholeUpdate(benchmark::State& state) {
+    const auto reportMs = static_cast<uint32_t>(state.range(0));
+    Slots slots;
+    WireCount count;
+    if (!SplitPackage(BuildCarriedPackage(), slots) || !CountWire(slots, &count)) {
+        state.SkipWithError("the carried package does not update");
+        return;
+    }
+    EmulatedHidBus bus;
+    double measuredMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = UpdateOnNewDevice(slots, bus, bus, reportMs);
+        measuredMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (status != 0) {
+            state.SkipWithError("the update failed");
+            return;
+        }
+    }
+    const double yardstickMs = YardstickMs(slots, count, reportMs);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["output_reports"] = count.outputReports;
+    state.counters["answers"] = count.requests;
+    state.counters["yardstick_ms"] = yardstickMs;
+    state.counters["measured_ms"] = measuredMs / iterations;
+    state.counters["efficiency"] = yardstickMs * iterations / measuredMs;
+}
+
+BENCHMARK(BM_CarriedWholeUpdate)
+    ->ArgName("report_ms")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace krm

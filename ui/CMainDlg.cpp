@@ -226,6 +226,7 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
         if (!HasWindow()) {
             return;
         }
+        updateModeDenied = updateModeDenied || (state == Updating && watcher.AccessDenied());
         if (state == Starting || state == Ready) {
             // A device that is there but may not be opened is not missing: say what stops it.
             SetStatusMessage(watcher.AccessDenied() ? kAccessDeniedText : 4001);
@@ -349,7 +350,8 @@ void CMainDlg::SetStatusMessage(int id) {
 }
 
 int CMainDlg::IsWarningStatus() {
-    return statusId == 4000 || statusId == 4001 || statusId == 4006 || statusId == kAccessDeniedText
+    return statusId == 4000 || statusId == 4001 || statusId == 4006 ||
+                   statusId == kAccessDeniedText || statusId == kUpdateModeDeniedText
                ? 1
                : 0;
 }
@@ -465,6 +467,7 @@ void CMainDlg::OnStart() {
     updater.SetCommandInterface(&commandInterface);
     updaterHoldsLink = true;
     updater.SetJob(job);
+    updateModeDenied = false;
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
         state = Updating;
         SetStatusMessage(4004);
@@ -570,7 +573,8 @@ void CMainDlg::OnUpdateFinished(int status) {
 }
 
 void CMainDlg::ShowResult(int status) {
-    SetStatusMessage(status == 0 ? 4005 : 4006);
+    // A failure whose cause is known to be the missing rule says so, instead of 4006 alone.
+    SetStatusMessage(status == 0 ? 4005 : updateModeDenied ? kUpdateModeDeniedText : 4006);
     size_t column = 0;
     for (const ComponentSlot& slot : slots) {
         if (slot.Present() && column < kComponentKinds && grid[1][column] != nullptr) {

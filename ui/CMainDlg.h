@@ -60,6 +60,8 @@ class CMainDlg : public CDialog {
     static constexpr int kCurrentVersionBox = 1011;
     // Status text for a device on the bus that this user may not open.
     static constexpr int kAccessDeniedText = 4007;
+    // Result text of an update that failed because the device in update mode may not be opened.
+    static constexpr int kUpdateModeDeniedText = 4008;
     static constexpr int kUpdatedVersionBox = 1013;
 
     CMainDlg();
@@ -134,6 +136,8 @@ class CMainDlg : public CDialog {
     int focusCancelOnActivate = 0;
     std::array<std::array<QWidget*, kComponentKinds>, 3> grid{};
     bool updaterHoldsLink = false;
+    // During this update the device came back in update mode but could not be opened.
+    bool updateModeDenied = false;
     // Where the workers post: the window's handle, readable from their threads.
     std::atomic<WindowHandle> postTarget{0};
     std::atomic<WindowHandle> progressTarget{0};

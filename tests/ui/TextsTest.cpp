@@ -61,6 +61,12 @@ const TextRow kTexts[] = {
      "を入れて、接続し直してください。",
      "KRM-2468 已连接，但当前用户无权打开。请安装 udev 规则 70-krm2468.rules，然后重新连接 "
      "KRM-2468。"},
+    {4008,
+     "Update failed: access to KRM-2468 in update mode was denied. Install the udev rule "
+     "70-krm2468.rules.",
+     "書き込みに失敗しました。更新モードのKRM-2468を開く権限がありません。70-krm2468.rules "
+     "を入れてください。",
+     "固件更新失败：无权打开更新模式下的 KRM-2468。请安装 udev 规则 70-krm2468.rules。"},
     {5000, "KRM-2468 FW-Updater is already running.", "KRM-2468 FW-Updaterは既に起動しています。",
      "KRM-2468 FW-Updater 已经运行。"},
     {5001, "Cannot find KRM-2468.\r\nCheck your connection and try again.",

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "device/DeviceIdentity.h"
 #include "emulator/CModelSettingsParser.h"
 #include "tests/workers/SpedUpClockTest.h"
 #include "ui/CAppFacts.h"
@@ -88,6 +89,19 @@ void UiFixture::UnplugDevice() {
 void UiFixture::SetDeviceOpenable(bool openable) {
     ASSERT_TRUE(device_);
     bus_.SetOpenable(device_->Path(), openable);
+}
+
+void UiFixture::RefuseUpdateModeOpens() {
+    HidBus::Install(&normalModeOnly_);
+}
+
+std::unique_ptr<HidConnection> UiFixture::NormalModeOnlyBus::Open(const std::string& path) {
+    for (const HidInterfaceInfo& info : inner_.Enumerate()) {
+        if (info.path == path && info.productId == kProductUpdate) {
+            return nullptr;
+        }
+    }
+    return inner_.Open(path);
 }
 
 bool UiFixture::WaitFor(const std::function<bool()>& done, int realMs) {

@@ -31,6 +31,9 @@ class UiFixture : public ::testing::Test {
     void UnplugDevice();
     // The device stays on the bus, but opening it fails as it does without permission.
     void SetDeviceOpenable(bool openable);
+    // From now on the device cannot be opened in update mode, as with a rule for its normal
+    // identity alone.
+    void RefuseUpdateModeOpens();
     CBusDeviceAdapter& Device() { return *device_; }
 
     // Processes events until `done` holds; false after `realMs` real milliseconds.
@@ -76,7 +79,19 @@ class UiFixture : public ::testing::Test {
     FakeInhibitSource inhibitSource;
 
   private:
+    // The bus, except that update-mode interfaces cannot be opened.
+    class NormalModeOnlyBus : public HidBus {
+      public:
+        explicit NormalModeOnlyBus(HidBus& inner) : inner_(inner) {}
+        std::vector<HidInterfaceInfo> Enumerate() override { return inner_.Enumerate(); }
+        std::unique_ptr<HidConnection> Open(const std::string& path) override;
+
+      private:
+        HidBus& inner_;
+    };
+
     EmulatedHidBus bus_;
+    NormalModeOnlyBus normalModeOnly_{bus_};
     std::shared_ptr<CBusDeviceAdapter> device_;
 };
 

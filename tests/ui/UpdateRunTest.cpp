@@ -154,6 +154,20 @@ TEST_F(UpdateRunTest, DeviceGoneWhenTheQuestionIsAnsweredStartsNothing) {
     CloseMainDialog(dialog);
 }
 
+TEST_F(UpdateRunTest, DeviceThatMayNotBeOpenedInUpdateModeEndsTheUpdateWithTheFix) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    RefuseUpdateModeOpens();
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+    EXPECT_EQ(dialog->StatusId(), CMainDlg::kUpdateModeDeniedText);
+    EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
+    EXPECT_TRUE(ShowsWarning(*dialog));
+    CloseMainDialog(dialog);
+}
+
 struct RunCase {
     const char* name;
     const char* settings;

@@ -1,35 +1,96 @@
 #include "cli/ProgressBar.h"
 
 #include <algorithm>
-#include <string>
 
 namespace krm {
 namespace {
 
-constexpr int kWidth = 40;
+std::vector<uint32_t> LengthsOf(const std::vector<ProgressBar::Component>& components) {
+    std::vector<uint32_t> lengths;
+    for (const ProgressBar::Component& component : components) {
+        lengths.push_back(component.length);
+    }
+    return lengths;
+}
+
+// The phase as the line names it.
+std::string PhaseText(const UpdateState& state, const std::vector<ProgressBar::Component>& job) {
+    switch (state.phase) {
+        case UpdatePhase::kEnteringUpdateMode:
+            return "restarting into update mode";
+        case UpdatePhase::kWaitingForDevice:
+            return "waiting for the device";
+        case UpdatePhase::kWriting:
+            return "writing " + (state.index < job.size() ? job[state.index].tag : "");
+        case UpdatePhase::kFinishing:
+            return "finishing";
+        case UpdatePhase::kLeavingUpdateMode:
+            return "restarting into normal mode";
+        case UpdatePhase::kIdle:
+            break;
+    }
+    return "";
+}
 
 }  // namespace
 
-void ProgressBar::Show(int percent) {
-    percent = std::clamp(percent, 0, 100);
-    if (percent == shown_) {
-        return;
-    }
+ProgressBar::ProgressBar(std::ostream& out, bool terminal, std::vector<Component> components,
+                         WidthSource width)
+    : out_(out),
+      terminal_(terminal),
+      components_(std::move(components)),
+      width_(std::move(width)),
+      estimate_(LengthsOf(components_)) {}
+
+void ProgressBar::Show(int percent, const UpdateState& state, uint32_t tick) {
+    estimate_.Note(state, tick);
+    const ProgressLine line = LineOf(percent, state);
     if (terminal_) {
-        const int filled = percent * kWidth / 100;
-        out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
-             << std::string(static_cast<size_t>(kWidth - filled), ' ') << "] " << percent << "%"
-             << std::flush;
-    } else if (percent / 10 != shown_ / 10 || shown_ < 0) {
-        out_ << "progress " << percent << "%\n";
+        Draw(FormatProgressLine(line, width_()));
+    } else {
+        Log(line.percent, line.phase);
     }
-    shown_ = percent;
 }
 
 void ProgressBar::Close() {
-    if (terminal_ && shown_ >= 0) {
-        out_ << "\n";
+    if (terminal_ && anyDrawn_) {
+        out_ << "\r" << std::string(drawn_.size(), ' ') << "\r" << std::flush;
     }
+}
+
+ProgressLine ProgressBar::LineOf(int percent, const UpdateState& state) const {
+    ProgressLine line;
+    line.percent = std::clamp(percent, 0, 100);
+    line.phase = PhaseText(state, components_);
+    if (state.phase == UpdatePhase::kWriting && state.index < components_.size()) {
+        line.bytes = ProgressLine::Bytes{state.bytesWritten, components_[state.index].length};
+        line.secondsLeft = estimate_.SecondsLeft();
+    }
+    return line;
+}
+
+// Over the previous line in place; spaces cover what a longer one left behind.
+void ProgressBar::Draw(const std::string& line) {
+    if (anyDrawn_ && line == drawn_) {
+        return;
+    }
+    const size_t leftover = drawn_.size() > line.size() ? drawn_.size() - line.size() : 0;
+    out_ << "\r" << line << std::string(leftover, ' ') << std::flush;
+    drawn_ = line;
+    anyDrawn_ = true;
+}
+
+void ProgressBar::Log(int percent, const std::string& phase) {
+    if (percent / 10 == loggedTens_ && phase == loggedPhase_) {
+        return;
+    }
+    out_ << "progress " << percent << "%";
+    if (!phase.empty()) {
+        out_ << ": " << phase;
+    }
+    out_ << "\n";
+    loggedTens_ = percent / 10;
+    loggedPhase_ = phase;
 }
 
 }  // namespace krm

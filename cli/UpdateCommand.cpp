@@ -9,11 +9,13 @@
 #include "cli/InterruptNotice.h"
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
+#include "cli/TerminalWidth.h"
 #include "device/CommandStatus.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
+#include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "workers/CDeviceSession.h"
 
@@ -110,6 +112,19 @@ UpdateJob JobOf(const Slots& slots) {
     return job;
 }
 
+// The job's entries as the progress line names them: tags without their padding.
+std::vector<ProgressBar::Component> ComponentsOf(const Slots& slots) {
+    std::vector<ProgressBar::Component> components;
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        if (slots[kind].Present()) {
+            std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
+            tag.erase(tag.find_last_not_of(' ') + 1);
+            components.push_back({tag, slots[kind].length});
+        }
+    }
+    return components;
+}
+
 // `updated` tells a written package from one that was not: both may end with status 0.
 int Finish(ToolContext& context, int status, bool updated = false) {
     if (context.options.json) {
@@ -159,14 +174,16 @@ int RunUpdate(ToolContext& context) {
         }
         return Finish(context, kStatusOk);
     }
-    ProgressBar bar(context.out, context.terminal && !context.options.json);
+    ProgressBar bar(context.out, context.terminal, ComponentsOf(slots),
+                    [] { return TerminalWidth(STDOUT_FILENO); });
     // With --json standard output carries the status document alone.
     const bool showProgress = !context.options.json;
-    if (!session.StartUpdate(JobOf(slots), [&bar, showProgress](int percent) {
-            if (showProgress) {
-                bar.Show(percent);
-            }
-        })) {
+    if (!session.StartUpdate(JobOf(slots),
+                             [&bar, showProgress](int percent, const UpdateState& state) {
+                                 if (showProgress) {
+                                     bar.Show(percent, state, Clock::TickCount());
+                                 }
+                             })) {
         context.err << "krm2468-tool: " << kFailed << "\n";
         return Finish(context, kStatusNoLink);
     }
@@ -176,22 +193,24 @@ int RunUpdate(ToolContext& context) {
         const InterruptNotice notice(STDERR_FILENO);
         session.PumpUntil([&] { return session.Result().has_value(); });
     }
-    bar.Close();
     const int status = *session.Result();
     if (status != kStatusOk) {
+        bar.Close();
         context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
         return Finish(context, status);
     }
+    // The line keeps saying that the device restarts until it is back with its versions.
+    const uint32_t reads = session.VersionReads();
+    const bool back = session.PumpUntil(
+        [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; },
+        kReturnAfterUpdateMs);
+    bar.Close();
     if (!context.options.json) {
         context.out << kUpdated << "\n";
-    }
-    const uint32_t reads = session.VersionReads();
-    if (session.PumpUntil(
-            [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; },
-            kReturnAfterUpdateMs) &&
-        !context.options.json) {
-        context.out << "Device versions now:\n";
-        PrintVersions(context.out, session.Versions());
+        if (back) {
+            context.out << "Device versions now:\n";
+            PrintVersions(context.out, session.Versions());
+        }
     }
     return Finish(context, status, true);
 }

@@ -8,6 +8,7 @@
 
 #include "device/CommandStatus.h"
 #include "device/MessageHeader.h"
+#include "device/TransferProgress.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
 #include "firmware/Crc16.h"
@@ -23,15 +24,9 @@ constexpr int kBlockAttempts = 5;
 constexpr int kFinishAttempts = 5;
 constexpr int kStepAttempts = 2;
 
-constexpr uint32_t kBlockSize = 4096;
 constexpr uint16_t kBlockPrefix = 6;  // offset (u32) and checksum (u16) before the block bytes
 constexpr uint16_t kComponentStartLength = 7;
 constexpr uint16_t kSubFileStartLength = 6;
-
-constexpr int kFirstProgress = 21;
-constexpr uint64_t kBlockProgressSpan = 77;
-constexpr int kLastBlockProgress = 98;
-constexpr int kDoneProgress = 100;
 
 constexpr uint16_t kComponentStart = 0x0900;
 constexpr uint16_t kComponentBlock = 0x0901;
@@ -181,12 +176,6 @@ int SendBlock(CDeviceChannel& channel, uint16_t opcode, uint32_t offset, const u
                     kStatusStepNotAcknowledged);
 }
 
-// 22 to 98 as the accepted bytes grow; 64-bit so that no length can overflow the product.
-int BlockProgress(uint32_t sent, uint32_t length) {
-    const uint64_t value = uint64_t{sent} * kBlockProgressSpan / length + kFirstProgress;
-    return static_cast<int>(std::min<uint64_t>(value, kLastBlockProgress));
-}
-
 // Sends `length` bytes in blocks, in order from offset 0. The device's result byte must be 0 on
 // the answer to the last block.
 int SendBlocks(CDeviceChannel& channel, uint16_t opcode, const uint8_t* data, uint32_t length,
@@ -194,7 +183,7 @@ int SendBlocks(CDeviceChannel& channel, uint16_t opcode, const uint8_t* data, ui
     uint32_t offset = 0;
     uint8_t lastResult = 0;
     while (offset < length) {
-        const uint32_t count = std::min(length - offset, kBlockSize);
+        const uint32_t count = std::min(length - offset, kTransferBlockSize);
         const int status = SendBlock(channel, opcode, offset, data + offset, count);
         if (status != kStatusOk) {
             return status;
@@ -315,7 +304,7 @@ int WriteComponent(CDeviceChannel* channel, CommandBlock* block) {
     channel->suppressLinkLoss = 1;
     const int result = TransferComponent(channel, data, length, kind, callback, context);
     if (result == kStatusOk && callback != nullptr) {
-        callback(kDoneProgress, context);
+        callback(kTransferDone, context);
     }
     channel->suppressLinkLoss = 0;
     return result;
@@ -335,7 +324,7 @@ int TransferComponent(CDeviceChannel* channel, const uint8_t* data, uint32_t len
         return started;
     }
     Progress progress{callback, context};
-    Report(progress, kFirstProgress);
+    Report(progress, kTransferStarted);
     const int sent = SendBlocks(*channel, kComponentBlock, data, length, progress);
     if (sent != kStatusOk) {
         return sent;
@@ -372,7 +361,7 @@ int WriteSubFile(CDeviceChannel* channel, CommandBlock* block) {
         TransferSubFile(channel, payload, payloadLength,
                         std::span<const uint8_t>(steps.data(), runSteps), callback, context);
     if (result == kStatusOk && callback != nullptr) {
-        callback(kDoneProgress, context);
+        callback(kTransferDone, context);
     }
     channel->suppressLinkLoss = 0;
     return result;
@@ -391,7 +380,7 @@ int TransferSubFile(CDeviceChannel* channel, const uint8_t* payload, uint32_t le
         return started;
     }
     Progress progress{callback, context};
-    Report(progress, kFirstProgress);
+    Report(progress, kTransferStarted);
     const int sent = SendBlocks(*channel, kSubFileBlock, payload, length, progress);
     if (sent != kStatusOk) {
         return sent;

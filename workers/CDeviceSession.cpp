@@ -61,6 +61,8 @@ void CDeviceSession::PumpUntil(const std::function<bool()>& done) {
 
 bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
     progress_ = std::move(progress);
+    percent_ = 0;
+    updateState_ = UpdateState{};
     result_.reset();
     for (uint32_t i = 0; i < job.count && i < job.entries.size(); ++i) {
         job.entries[i].progress = &CDeviceSession::OnProgress;
@@ -70,6 +72,7 @@ bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
     job.resultMessage = kResultMessage;
     updater_.SetCommandInterface(&comm_);
     updater_.SetJob(job);
+    updater_.SetStateObserver(&CDeviceSession::OnStateChanged, reinterpret_cast<uintptr_t>(this));
     return updater_.Start(u"CFirmUpdater", Thread::kNormalPriority);
 }
 
@@ -92,6 +95,22 @@ void CDeviceSession::OnProgress(int value, uintptr_t self) {
     WindowRegistry::Post(session->window_, Message{kProgressMessage, overall, 0});
 }
 
+// Runs on the update thread. The state travels in the message, so that the pump sees every
+// state in order, however far the thread has gone since.
+void CDeviceSession::OnStateChanged(const UpdateState& state, uintptr_t self) {
+    auto* session = reinterpret_cast<CDeviceSession*>(self);
+    const intptr_t phaseAndIndex =
+        static_cast<intptr_t>(state.phase) | static_cast<intptr_t>(state.index << 8);
+    WindowRegistry::Post(session->window_,
+                         Message{kStateMessage, state.bytesWritten, phaseAndIndex});
+}
+
+void CDeviceSession::ShowProgress() {
+    if (progress_) {
+        progress_(percent_, updateState_);
+    }
+}
+
 void CDeviceSession::Handle(const Message& message) {
     switch (message.id) {
         case kNotificationMessage:
@@ -101,9 +120,14 @@ void CDeviceSession::Handle(const Message& message) {
             HandleMode(static_cast<DeviceMode>(static_cast<int32_t>(message.wParam)));
             break;
         case kProgressMessage:
-            if (progress_) {
-                progress_(static_cast<int>(message.wParam));
-            }
+            percent_ = static_cast<int>(message.wParam);
+            ShowProgress();
+            break;
+        case kStateMessage:
+            updateState_ = UpdateState{static_cast<UpdatePhase>(message.lParam & 0xFF),
+                                       static_cast<uint32_t>(message.lParam >> 8),
+                                       static_cast<uint32_t>(message.wParam)};
+            ShowProgress();
             break;
         case kResultMessage:
             HandleResult(static_cast<int>(static_cast<int32_t>(message.wParam)));

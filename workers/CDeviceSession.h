@@ -11,6 +11,7 @@
 #include "workers/CDeviceWatcher.h"
 #include "workers/CFirmUpdater.h"
 #include "workers/CLinkOwner.h"
+#include "workers/UpdateState.h"
 
 namespace krm {
 
@@ -24,8 +25,11 @@ class CDeviceSession {
     static constexpr uint32_t kProgressMessage = kAppMessage + 2;
     static constexpr uint32_t kResultMessage = kAppMessage + 3;
     static constexpr uint32_t kModeMessage = kAppMessage + 4;
+    static constexpr uint32_t kStateMessage = kAppMessage + 5;
 
-    using ProgressSink = std::function<void(int overallPercent)>;
+    // Called on this thread with the overall percentage and the update thread's state, each as
+    // last posted, whenever either changes.
+    using ProgressSink = std::function<void(int overallPercent, const UpdateState& state)>;
 
     CDeviceSession();
     ~CDeviceSession();
@@ -58,6 +62,8 @@ class CDeviceSession {
   private:
     static void OnModeReported(DeviceMode mode, void* self);
     static void OnProgress(int value, uintptr_t self);
+    static void OnStateChanged(const UpdateState& state, uintptr_t self);
+    void ShowProgress();
     void Handle(const Message& message);
     void HandleMode(DeviceMode mode);
     void HandleNotification(int kind);
@@ -73,6 +79,8 @@ class CDeviceSession {
     CLinkOwner::Versions versions_{};
     uint32_t versionReads_ = 0;
     ProgressSink progress_;
+    int percent_ = 0;
+    UpdateState updateState_;
     std::optional<int> result_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/CommandStatus.h"
+#include "device/TransferProgress.h"
 #include "platform/Clock.h"
 #include "workers/DeviceMode.h"
 
@@ -43,9 +44,16 @@ void CFirmUpdater::WaitUntilEnded() {
     Join();
 }
 
+void CFirmUpdater::SetStateObserver(StateObserver observer, uintptr_t context) {
+    stateObserver = observer;
+    observerContext = context;
+}
+
 void CFirmUpdater::Clear() {
     commandInterface = nullptr;
     job = UpdateJob{};
+    state = UpdateState{};
+    SetStateObserver(nullptr, 0);
 }
 
 int CFirmUpdater::Run() {
@@ -60,6 +68,7 @@ int CFirmUpdater::RunSteps() {
         return kStatusNoLink;
     }
     if (lastMode.load() == kModeNormal) {
+        Enter({UpdatePhase::kEnteringUpdateMode});
         const int entered = EnterUpdateMode();
         if (entered != kStatusOk) {
             return entered;
@@ -70,12 +79,14 @@ int CFirmUpdater::RunSteps() {
     }
     entryCount.store(job.count);
     currentIndex.store(0);
+    Enter({UpdatePhase::kWaitingForDevice});
     Ramp();
     if (!WaitForUpdateLink(kLinkPauses)) {
         return kStatusNoUpdateMode;
     }
     const int written = WriteComponents();
     // Leave update mode whether the writes succeeded or not; this result is not reported.
+    Enter({UpdatePhase::kLeavingUpdateMode});
     DispatchModeCommand(kLeaveUpdateMode);
     return written;
 }
@@ -116,12 +127,14 @@ int CFirmUpdater::WriteComponents() {
     const uint32_t count = std::min<uint32_t>(entryCount.load(), kComponentKinds);
     for (uint32_t index = 0; index < count; ++index) {
         currentIndex.store(index);
+        Enter({UpdatePhase::kWriting, index});
         const UpdateEntry& entry = job.entries[index];
         result = commandInterface->WithBlock([&](CommandBlock& block) {
             block.pointers.data = entry.data;
             block.SetU32(kComponentLengthAt, entry.length);
-            block.pointers.progress = entry.progress;
-            block.pointers.context = entry.context;
+            // Through this object, which learns the bytes written and passes every value on.
+            block.pointers.progress = &CFirmUpdater::OnTransferProgress;
+            block.pointers.context = reinterpret_cast<uintptr_t>(this);
             const int status = commandInterface->Dispatch(kWriteComponentCommand);
             block.pointers = {};
             return status;
@@ -138,6 +151,29 @@ int CFirmUpdater::DispatchModeCommand(uint8_t value) {
         block.bytes[CommandBlock::kValue] = value;
         return commandInterface->Dispatch(kModeCommand);
     });
+}
+
+void CFirmUpdater::Enter(const UpdateState& next) {
+    if (next == state) {
+        return;
+    }
+    state = next;
+    if (stateObserver != nullptr) {
+        stateObserver(state, observerContext);
+    }
+}
+
+// Runs on this thread inside command 138.
+void CFirmUpdater::OnTransferProgress(int value, uintptr_t self) {
+    auto* updater = reinterpret_cast<CFirmUpdater*>(self);
+    const uint32_t index = updater->currentIndex.load();
+    const UpdateEntry& entry = updater->job.entries[index];
+    const UpdatePhase phase =
+        value >= kLastBlockAccepted ? UpdatePhase::kFinishing : UpdatePhase::kWriting;
+    updater->Enter({phase, index, AcceptedBytesAt(value, entry.length)});
+    if (entry.progress != nullptr) {
+        entry.progress(value, entry.context);
+    }
 }
 
 }  // namespace krm

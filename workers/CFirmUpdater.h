@@ -6,6 +6,7 @@
 #include "device/CDeviceCommApp.h"
 #include "workers/Thread.h"
 #include "workers/UpdateJob.h"
+#include "workers/UpdateState.h"
 
 namespace krm {
 
@@ -19,12 +20,17 @@ class CFirmUpdater : public Thread {
   public:
     static constexpr uint32_t kStopTimeoutMs = 20000;
 
+    // Told every change of the update thread's state, on that thread: it may only post.
+    using StateObserver = void (*)(const UpdateState& state, uintptr_t context);
+
     CFirmUpdater() = default;
     ~CFirmUpdater() override;
 
     // Before Start: the shared command interface (not owned) and a copy of the job.
     void SetCommandInterface(CDeviceCommApp* comm) { commandInterface = comm; }
     void SetJob(const UpdateJob& newJob) { job = newJob; }
+    // Before Start, optional.
+    void SetStateObserver(StateObserver observer, uintptr_t context);
     void Clear();
 
     // Waits without limit until the update thread has ended: its own time-outs bound it, and
@@ -45,11 +51,16 @@ class CFirmUpdater : public Thread {
     void Ramp();
     int WriteComponents();
     int DispatchModeCommand(uint8_t value);
+    void Enter(const UpdateState& next);
+    static void OnTransferProgress(int value, uintptr_t self);
 
     CDeviceCommApp* commandInterface = nullptr;
     UpdateJob job;
     std::atomic<uint32_t> currentIndex{0};
     std::atomic<uint32_t> entryCount{0};
+    UpdateState state;  // the update thread's own; others learn it through the observer
+    StateObserver stateObserver = nullptr;
+    uintptr_t observerContext = 0;
 };
 
 }  // namespace krm

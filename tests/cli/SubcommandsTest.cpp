@@ -427,6 +427,51 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"LastBlockFails", "--emulate=last-block-result=1", -15}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct DisplayCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool terminal;
+    bool bar;     // drawn in place with '\r'
+    bool phases;  // named on standard output
+};
+
+class UpdateDisplayTest : public UpdateTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+// A bar only on a terminal; what is happening on a terminal and in a pipe, never with --json.
+TEST_P(UpdateDisplayTest, ShowsTheBarOnlyOnATerminalAndNamesEachPhase) {
+    const DisplayCase& c = GetParam();
+    const ToolCall call = ToolCall::Run(c.args, c.terminal);
+    ASSERT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.out.find('\r') != std::string::npos, c.bar) << call.out;
+    EXPECT_EQ(call.out.find("] ") != std::string::npos, c.bar) << call.out;
+    size_t at = 0;
+    for (const char* phase :
+         {"restarting into update mode", "waiting for the device", "writing UAMC", "finishing",
+          "writing FWUP", "finishing", "restarting into normal mode"}) {
+        const size_t found = call.out.find(phase, at);
+        EXPECT_EQ(found != std::string::npos, c.phases) << phase << " in " << call.out;
+        at = found != std::string::npos ? found + 1 : at;
+    }
+    if (c.bar) {
+        // Cleared before the result: only spaces between the last redraw and the text.
+        const size_t done = call.out.find("Firmware has been updated.");
+        ASSERT_NE(done, std::string::npos);
+        const size_t lastReturn = call.out.rfind('\r', done);
+        const size_t clearing = call.out.rfind('\r', lastReturn - 1);
+        EXPECT_EQ(call.out.substr(clearing + 1, lastReturn - clearing - 1).find_first_not_of(' '),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UpdateDisplayTest,
+    ::testing::Values(
+        DisplayCase{"Terminal", {"--emulate", "update", "--yes"}, true, true, true},
+        DisplayCase{"Piped", {"--emulate", "update", "--yes"}, false, false, true},
+        DisplayCase{
+            "JsonOnATerminal", {"--emulate", "--json", "update", "--yes"}, true, false, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 // Nothing out of date, nobody to ask and no --yes: the tool reads the versions and stops.
 TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
     const ToolCall call = ToolCall::Run({"--emulate=version=3.13", "--trace", "update"});

@@ -136,8 +136,8 @@ TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
     ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
     EXPECT_EQ(session.Versions()[kKindUamc], L"3.12");
     std::vector<int> progress;
-    ASSERT_TRUE(
-        session.StartUpdate(JobOf(slots), [&](int percent) { progress.push_back(percent); }));
+    ASSERT_TRUE(session.StartUpdate(
+        JobOf(slots), [&](int percent, const UpdateState&) { progress.push_back(percent); }));
     ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
     ASSERT_EQ(session.Result(), kStatusOk);
 
@@ -151,6 +151,85 @@ TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
     EXPECT_EQ(progress.front(), 0) << "ramp step 1 of 20, over two components";
     EXPECT_EQ(progress.back(), 100);
 }
+
+// The phases a whole update goes through, as the session's sink sees them, each in order.
+
+using Phase = std::pair<UpdatePhase, uint32_t>;  // and the entry's index
+
+constexpr Phase kEntering{UpdatePhase::kEnteringUpdateMode, 0};
+constexpr Phase kWaiting{UpdatePhase::kWaitingForDevice, 0};
+constexpr Phase kLeaving{UpdatePhase::kLeavingUpdateMode, 0};
+
+constexpr Phase Writing(uint32_t index) {
+    return {UpdatePhase::kWriting, index};
+}
+
+constexpr Phase Finishing(uint32_t index) {
+    return {UpdatePhase::kFinishing, index};
+}
+
+struct PhaseCase {
+    const char* name;
+    const char* settings;
+    int result;
+    std::vector<Phase> phases;
+};
+
+class UpdatePhases : public CFirmUpdaterTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(UpdatePhases, FollowTheSequenceWithTheBytesEachEntryHasWritten) {
+    const PhaseCase& row = GetParam();
+    UpdateRig rig(row.settings);
+    Slots slots;
+    ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
+    const UpdateJob job = JobOf(slots);
+    CDeviceSession session;
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
+    std::vector<UpdateState> states;
+    ASSERT_TRUE(
+        session.StartUpdate(job, [&](int, const UpdateState& state) { states.push_back(state); }));
+    ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
+    EXPECT_EQ(session.Result(), row.result);
+
+    std::vector<Phase> phases;
+    std::vector<uint32_t> written(job.count, 0);
+    for (const UpdateState& state : states) {
+        const Phase phase{state.phase, state.index};
+        if (phases.empty() || phases.back() != phase) {
+            phases.push_back(phase);
+        }
+        if (phase == Writing(state.index)) {
+            EXPECT_GE(state.bytesWritten, written[state.index]) << "bytes only grow";
+            EXPECT_LT(state.bytesWritten, job.entries[state.index].length) << "until finishing";
+            written[state.index] = state.bytesWritten;
+        }
+        if (phase == Finishing(state.index)) {
+            EXPECT_EQ(state.bytesWritten, job.entries[state.index].length);
+        }
+    }
+    EXPECT_EQ(phases, row.phases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UpdatePhases,
+    ::testing::Values(
+        PhaseCase{
+            "NormalMode",
+            "",
+            kStatusOk,
+            {kEntering, kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving}},
+        PhaseCase{"AlreadyInUpdateMode",
+                  "mode=update",
+                  kStatusOk,
+                  {kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving}},
+        // Every finish of the first entry refused: the second is never written.
+        PhaseCase{"FirstFinishRefused",
+                  "mode=update,nak=0x0903@1+",
+                  kStatusFinishNotConfirmed,
+                  {kWaiting, Writing(0), Finishing(0), kLeaving}},
+        PhaseCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, {kEntering}}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The update thread alone, on a link this test opens, with lastMode and linkReady set by hand.
 class UpdaterOnOpenLink : public CFirmUpdaterTest {

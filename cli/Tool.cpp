@@ -54,9 +54,14 @@ Global options:
               it, then the 64 bytes after the report identifier in hex
   --json      machine-readable output, one JSON document
   --help      this text
+  --version   the tool's name and version
 
 Exit codes: 0 success, 1 the operation failed, 2 usage error.
 )";
+}
+
+std::string Tool::VersionText() {
+    return std::string("krm2468-tool ") + KRM_RELEASE_VERSION;
 }
 
 int Tool::Run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
@@ -65,6 +70,10 @@ int Tool::Run(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     ToolContext context{options, ArgList(options.args), out, err, terminal};
     if (options.help) {
         out << HelpText();
+        return kExitOk;
+    }
+    if (options.version) {
+        out << VersionText() << '\n';
         return kExitOk;
     }
     if (options.subcommand.empty()) {

@@ -14,6 +14,8 @@ class Tool {
                    bool terminal);
 
     static std::string HelpText();
+    // "krm2468-tool X.Y.Z", the release it was built as.
+    static std::string VersionText();
 };
 
 }  // namespace krm

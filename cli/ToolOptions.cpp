@@ -11,6 +11,8 @@ ToolOptions ToolOptions::Parse(const std::vector<std::string>& argv) {
             options.trace = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--emulate") {
             options.emulate = std::string();
         } else if (arg.rfind("--emulate=", 0) == 0) {

@@ -11,6 +11,7 @@ struct ToolOptions {
     bool json = false;
     bool trace = false;
     bool help = false;
+    bool version = false;
     std::optional<std::string> emulate;  // settings after "--emulate=", empty for plain --emulate
     std::string subcommand;
     std::vector<std::string> args;  // everything else, for the subcommand

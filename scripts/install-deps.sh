@@ -10,8 +10,9 @@ packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-de
           qt6-qpa-plugins qt6-wayland fonts-wqy-microhei)
 if [[ $set_name == test || $set_name == vm ]]; then
     # xvfb, xdotool and x11-utils: the real window under a real X server.
+    # desktop-file-utils, appstream, lintian, dpkg-dev and man-db: the installed layout and the .deb.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-               xvfb xauth xdotool x11-utils)
+               xvfb xauth xdotool x11-utils desktop-file-utils appstream lintian dpkg-dev man-db)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,22 @@ TEST(Help, PrintsTheUsageAndSucceeds) {
     EXPECT_EQ(call.out, Tool::HelpText());
     EXPECT_NE(call.out.find("Exit codes: 0 success, 1 the operation failed, 2 usage error."),
               std::string::npos);
+}
+
+TEST(Version, PrintsNameAndReleaseAndSucceeds) {
+    const ToolCall call = ToolCall::Run({"--version"});
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.out, "krm2468-tool " KRM_RELEASE_VERSION "\n");
+    EXPECT_TRUE(call.err.empty()) << call.err;
+    // Packagers compare it with the package version: three numbers, no build field.
+    EXPECT_TRUE(std::regex_match(call.out, std::regex(R"(krm2468-tool \d+\.\d+\.\d+\n)")))
+        << call.out;
+}
+
+TEST(Version, WinsOverASubcommand) {
+    const ToolCall call = ToolCall::Run({"versions", "--version"});
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_EQ(call.out, Tool::VersionText() + "\n");
 }
 
 // The ramp, the polls and the restart run on the platform clock, here sped up.

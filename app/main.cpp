@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    // Ties the window to its desktop entry and icon on Wayland compositors.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.krm2468.FwUpdater"));
     krm::CUpdaterApp updater;
     return updater.Run();
 }

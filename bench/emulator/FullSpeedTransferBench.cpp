@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/emulator/FrameFigures.h"
 #include "device/CDeviceChannel.h"
 #include "device/CommandStatus.h"
 #include "device/DeviceIdentity.h"
@@ -21,12 +22,6 @@ namespace krm {
 namespace {
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
-
-// What the transfer puts on the wire; the same at every report time.
-struct WireCount {
-    double outputReports = 0;
-    double requests = 0;  // each waits for its answer before the next goes
-};
 
 ModelSettings UpdateMode(uint32_t reportMs) {
     ModelSettings settings;
@@ -76,16 +71,10 @@ bool TransferOnNewDevice(const Slots& slots, EmulatedHidBus& bus, HidBus& host, 
     return kept;
 }
 
-// Counts the reports of one untimed transfer: '>' lines go to the device, and a first report
-// (type 0x80) opens a request.
+// Counts the reports of one untimed transfer.
 bool CountWire(const Slots& slots, WireCount* count) {
     EmulatedHidBus bus;
-    TracingHidBus tracing(bus, [count](const std::string& line) {
-        if (line.starts_with(">")) {
-            ++count->outputReports;
-            count->requests += line.starts_with("> 80") ? 1 : 0;
-        }
-    });
+    TracingHidBus tracing(bus, CountingSink(count));
     return TransferOnNewDevice(slots, bus, tracing, 0);
 }
 
@@ -93,11 +82,7 @@ bool CountWire(const Slots& slots, WireCount* count) {
 // awaited answer.
 double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs) {
     const ModelTiming timing = UpdateMode(reportMs).timing;
-    double pauses = 0;
-    for (size_t kind = 0; kind < slots.size(); ++kind) {
-        pauses += slots[kind].Present() ? timing.finishMs[kind] : 0;
-    }
-    return pauses + (count.outputReports + count.requests) * reportMs;
+    return FinishPausesMs(slots, timing) + (count.outputReports + count.requests) * reportMs;
 }
 
 // The carried package written to the emulated device, whose report time is the argument:
@@ -111,25 +96,12 @@ void BM_CarriedTransferOnFrames(benchmark::State& state) {
         return;
     }
     EmulatedHidBus bus;
-    double measuredMs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool kept = TransferOnNewDevice(slots, bus, bus, reportMs);
-        measuredMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (!kept) {
-            state.SkipWithError("the transfer failed");
-            return;
-        }
+    const std::optional<double> measuredMs = TimeIterations(
+        state, [&] { return TransferOnNewDevice(slots, bus, bus, reportMs); },
+        "the transfer failed");
+    if (measuredMs) {
+        ReportFigures(state, count, YardstickMs(slots, count, reportMs), *measuredMs);
     }
-    const double yardstickMs = YardstickMs(slots, count, reportMs);
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["output_reports"] = count.outputReports;
-    state.counters["answers"] = count.requests;
-    state.counters["yardstick_ms"] = yardstickMs;
-    state.counters["measured_ms"] = measuredMs / iterations;
-    state.counters["efficiency"] = yardstickMs * iterations / measuredMs;
 }
 
 BENCHMARK(BM_CarriedTransferOnFrames)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/emulator/FrameFigures.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
@@ -21,11 +22,6 @@ using Slots = std::array<ComponentSlot, kComponentKinds>;
 
 constexpr uint32_t kRampMs = 20 * 500;
 constexpr uint32_t kPatienceMs = 30 * 60 * 1000;
-
-struct WireCount {
-    double outputReports = 0;
-    double requests = 0;
-};
 
 ModelSettings NormalMode(uint32_t reportMs) {
     ModelSettings settings;
@@ -71,12 +67,7 @@ int UpdateOnNewDevice(const Slots& slots, EmulatedHidBus& bus, HidBus& host, uin
 // The reports of one update, counted on a clock run fast: the wire is the same at any speed.
 bool CountWire(const Slots& slots, WireCount* count) {
     EmulatedHidBus bus;
-    TracingHidBus tracing(bus, [count](const std::string& line) {
-        if (line.starts_with(">")) {
-            ++count->outputReports;
-            count->requests += line.starts_with("> 80") ? 1 : 0;
-        }
-    });
+    TracingHidBus tracing(bus, CountingSink(count));
     Clock::SetSpeedup(50);
     const int status = UpdateOnNewDevice(slots, bus, tracing, 0);
     Clock::SetSpeedup(1);
@@ -87,11 +78,8 @@ bool CountWire(const Slots& slots, WireCount* count) {
 // one frame per output report and one per awaited answer.
 double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs) {
     const ModelTiming timing = NormalMode(reportMs).timing;
-    double pauses = timing.restartMs + kRampMs;
-    for (size_t kind = 0; kind < slots.size(); ++kind) {
-        pauses += slots[kind].Present() ? timing.finishMs[kind] : 0;
-    }
-    return pauses + (count.outputReports + count.requests) * reportMs;
+    return timing.restartMs + kRampMs + FinishPausesMs(slots, timing) +
+           (count.outputReports + count.requests) * reportMs;
 }
 
 void BM_CarriedWholeUpdate(benchmark::State& state) {
@@ -103,25 +91,12 @@ void BM_CarriedWholeUpdate(benchmark::State& state) {
         return;
     }
     EmulatedHidBus bus;
-    double measuredMs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int status = UpdateOnNewDevice(slots, bus, bus, reportMs);
-        measuredMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (status != 0) {
-            state.SkipWithError("the update failed");
-            return;
-        }
+    const std::optional<double> measuredMs = TimeIterations(
+        state, [&] { return UpdateOnNewDevice(slots, bus, bus, reportMs) == 0; },
+        "the update failed");
+    if (measuredMs) {
+        ReportFigures(state, count, YardstickMs(slots, count, reportMs), *measuredMs);
     }
-    const double yardstickMs = YardstickMs(slots, count, reportMs);
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["output_reports"] = count.outputReports;
-    state.counters["answers"] = count.requests;
-    state.counters["yardstick_ms"] = yardstickMs;
-    state.counters["measured_ms"] = measuredMs / iterations;
-    state.counters["efficiency"] = yardstickMs * iterations / measuredMs;
 }
 
 BENCHMARK(BM_CarriedWholeUpdate)

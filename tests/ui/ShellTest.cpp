@@ -231,40 +231,40 @@ TEST_F(UiFixture, MainWindowControlsSitWhereTheTemplatePutsThem) {
     CloseMainDialog(dialog);
 }
 
-TEST_F(UiFixture, SecondCopyShowsAlreadyRunningAndLeavesTheFirstAlone) {
+struct SecondCopyCase {
+    const char* locale;
+    const char* text;
+    const char* button;
+};
+
+class SecondCopyTest : public UiFixture, public ::testing::WithParamInterface<SecondCopyCase> {};
+
+TEST_P(SecondCopyTest, ShowsAlreadyRunningInTheLanguageAndLeavesTheFirstAlone) {
     CNamedMutex first;
     ASSERT_EQ(first.Create(CUpdaterApp::kMutexName), CNamedMutex::Result::kCreated);
     ModalDriver::BoxSeen box;
-    modals.Then(ModalDriver::RecordBox(&box, "OK"));
-    setenv("LC_ALL", "en_US.UTF-8", 1);
+    modals.Then(ModalDriver::RecordBox(&box, QString::fromUtf8(GetParam().button)));
+    setenv("LC_ALL", GetParam().locale, 1);
     {
         CUpdaterApp second;
         EXPECT_EQ(second.Run(), CWinApp::kNotRunExitCode);
     }
-    EXPECT_EQ(box.text, "KRM-2468 FW-Updater is already running.");
+    unsetenv("LC_ALL");
+    EXPECT_EQ(box.text, QString::fromUtf8(GetParam().text));
     EXPECT_EQ(box.caption, "KRM-2468 FW-Updater");
     EXPECT_FALSE(box.errorIcon);
-    EXPECT_EQ(box.buttons, QStringList{"OK"});
+    EXPECT_EQ(box.buttons, QStringList{QString::fromUtf8(GetParam().button)});
     // The first copy still holds it.
     CNamedMutex third;
     EXPECT_EQ(third.Create(CUpdaterApp::kMutexName), CNamedMutex::Result::kAlreadyExists);
-    unsetenv("LC_ALL");
 }
 
-TEST_F(UiFixture, SecondCopyInJapaneseSaysSoInJapanese) {
-    CNamedMutex first;
-    ASSERT_EQ(first.Create(CUpdaterApp::kMutexName), CNamedMutex::Result::kCreated);
-    ModalDriver::BoxSeen box;
-    modals.Then(ModalDriver::RecordBox(&box, "OK"));
-    setenv("LC_ALL", "ja_JP.UTF-8", 1);
-    {
-        CUpdaterApp second;
-        second.Run();
-    }
-    unsetenv("LC_ALL");
-    EXPECT_EQ(box.text, QString::fromUtf8("KRM-2468 FW-Updaterは既に起動しています。"));
-    EXPECT_EQ(box.caption, "KRM-2468 FW-Updater");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SecondCopyTest,
+    ::testing::Values(
+        SecondCopyCase{"en_US.UTF-8", "KRM-2468 FW-Updater is already running.", "OK"},
+        SecondCopyCase{"ja_JP.UTF-8", "KRM-2468 FW-Updaterは既に起動しています。", "OK"},
+        SecondCopyCase{"zh_CN.UTF-8", "KRM-2468 FW-Updater 已经运行。", "确定"}));
 
 TEST_F(UiFixture, ApplicationReadsItsNameAndVersionAndDeclinedLicenceExitsWithTwo) {
     modals.Then(ModalDriver::ClickControl(2));

@@ -26,7 +26,6 @@ namespace {
 constexpr int kIconGroup = 128;
 constexpr int kLargeIconSize = 48;
 constexpr int kSmallIconSize = 16;
-constexpr int kTaskIconSize = 32;
 constexpr int kGridGapPixels = 10;
 constexpr uint32_t kPackageResource = 131;
 // Far above any package the device can take; a larger dropped file is refused unread.
@@ -59,7 +58,6 @@ bool AllComponentsSound(std::array<ComponentSlot, kComponentKinds>& candidate) {
 
 CMainDlg::CMainDlg() : CDialog(kTemplateId) {
     lastMode = kModeUnknown;
-    icon = CIconResource::Load(kIconGroup, kTaskIconSize);
     OnCommand(kCloseButton, [this] { OnCloseButton(); });
     OnCommand(kStartButton, [this] { OnStart(); });
     // Notifications are taken and ignored, but a lost link counts as the device leaving: the
@@ -114,19 +112,12 @@ bool CMainDlg::OnInitDialog() {
 }
 
 bool CMainDlg::StartUp() {
-    {
-        CWaitCursor wait;
-        if (!LoadCarriedPackage()) {
-            Fail(5002);
-            return false;
-        }
-        ShowPackageVersions();
-        if (StartWatcher() == 0) {
-            Fail(5001);
-            return false;
-        }
+    const int failure = LoadPackageAndWatch();
+    if (failure != 0) {
+        Fail(failure);
+        return false;
     }
-    // Notifications and the link-lost notice are taken and ignored.
+    // Device notifications reach the window as messages, the link-lost notice among them.
     const WindowHandle window = Handle();
     commandInterface.SetNotificationSink([window](int kind, int value) {
         CDialog::Post(window, kNotificationMessage, static_cast<uintptr_t>(kind), value);
@@ -135,6 +126,16 @@ bool CMainDlg::StartUp() {
     state = Ready;
     EnableWindow(true);
     return true;
+}
+
+// Under the wait cursor: 0, or the message that ends the start.
+int CMainDlg::LoadPackageAndWatch() {
+    CWaitCursor wait;
+    if (!LoadCarriedPackage()) {
+        return 5002;
+    }
+    ShowPackageVersions();
+    return StartWatcher() == 0 ? 5001 : 0;
 }
 
 bool CMainDlg::LoadCarriedPackage() {

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QPixmap>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -96,6 +95,7 @@ class CMainDlg : public CDialog {
     static void ReportProgress(int value, uintptr_t context);
 
     bool StartUp();
+    int LoadPackageAndWatch();
     bool LoadCarriedPackage();
     void Fail(int messageId);
     void BuildVersionGrid();
@@ -119,7 +119,6 @@ class CMainDlg : public CDialog {
     void ReleaseSlots();
     void SetGridText(int row, int column, const QString& text);
 
-    QPixmap icon;
     std::optional<QFont> boldFont;
     QFont normalFont;
     CDeviceCommApp commandInterface;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -342,8 +341,9 @@ TEST(Version, PrintsNameAndReleaseAndSucceeds) {
     EXPECT_EQ(call.out, "krm2468-tool " KRM_RELEASE_VERSION "\n");
     EXPECT_TRUE(call.err.empty()) << call.err;
     // Packagers compare it with the package version: three numbers, no build field.
-    EXPECT_TRUE(std::regex_match(call.out, std::regex(R"(krm2468-tool \d+\.\d+\.\d+\n)")))
-        << call.out;
+    const std::string release = KRM_RELEASE_VERSION;
+    EXPECT_EQ(std::count(release.begin(), release.end(), '.'), 2) << release;
+    EXPECT_EQ(release.find_first_not_of("0123456789."), std::string::npos) << release;
 }
 
 TEST(Version, WinsOverASubcommand) {

@@ -52,6 +52,8 @@ ModalDriver::Action ModalDriver::ClickButtonWithText(const QString& text) {
             }
         }
         ADD_FAILURE() << "no button '" << text.toStdString() << "'";
+        // Ended all the same, so a failing test fails instead of waiting for a click forever.
+        qobject_cast<QDialog*>(modal)->done(QDialog::Rejected);
     };
 }
 

@@ -11,7 +11,9 @@
 
 #include "device/DeviceIdentity.h"
 #include "emulator/CModelSettingsParser.h"
+#include "framework/CMessageBox.h"
 #include "tests/workers/SpedUpClockTest.h"
+#include "ui/AppText.h"
 #include "ui/CAppFacts.h"
 #include "workers/DeviceMode.h"
 
@@ -66,8 +68,10 @@ bool UiFixture::FakeInhibitSource::AllReleased() const {
     return true;
 }
 
+// As the application does when it has chosen the language: the message boxes' buttons follow.
 void UiFixture::SetLanguage(int languageIndex) {
     CAppFacts::Current().languageIndex = languageIndex;
+    CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
 }
 
 void UiFixture::PlugDevice(const std::string& settings) {

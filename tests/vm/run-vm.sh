@@ -4,7 +4,7 @@
 #
 #   run-vm.sh --kernel FILE --initrd FILE [--log FILE] [--timeout SECONDS] SCENARIO...
 #
-# Uses KVM when /dev/kvm is usable, TCG software emulation otherwise. qemu is killed after
+# Uses TCG software emulation, or KVM with KRM_VM_ACCEL=kvm when /dev/kvm is usable. qemu is killed after
 # --timeout seconds (default 300); on any failure the whole console is printed.
 set -euo pipefail
 
@@ -34,8 +34,10 @@ if [[ -z $log ]]; then
 fi
 : >"$log"
 
+# Software emulation unless KVM is asked for: a /dev/kvm that opens is no proof that KVM runs
+# (inside some sandboxes it takes the guest and never lets it boot).
 accel=tcg
-[[ -r /dev/kvm && -w /dev/kvm ]] && accel=kvm
+[[ ${KRM_VM_ACCEL:-tcg} == kvm && -r /dev/kvm && -w /dev/kvm ]] && accel=kvm
 list=$(IFS=,; echo "${scenarios[*]}")
 # Each scenario inside gets what is left of the boot's time, less the boot itself.
 limit=$((timeout_s > 60 ? timeout_s - 45 : timeout_s))

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/AccessFix.h"
 #include "cli/BusSession.h"
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
@@ -161,7 +162,12 @@ int RunUpdate(ToolContext& context) {
         return kExitFailed;
     }
     if (!session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
-        context.err << "krm2468-tool: no KRM-2468 found\n";
+        if (session.AccessDenied()) {
+            context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
+            AccessFix().Print(context.err);
+        } else {
+            context.err << "krm2468-tool: no KRM-2468 found\n";
+        }
         return Finish(context, kStatusNoLink);
     }
     if (!context.options.json) {
@@ -197,6 +203,10 @@ int RunUpdate(ToolContext& context) {
     if (status != kStatusOk) {
         bar.Close();
         context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
+        if (session.UpdateModeDenied()) {
+            context.err << "krm2468-tool: " << AccessFix::kUpdateModeDenied << "\n";
+            AccessFix().Print(context.err);
+        }
         return Finish(context, status);
     }
     // The line keeps saying that the device restarts until it is back with its versions.

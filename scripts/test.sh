@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tiers=${KRM_TIERS:-unit asan tsan fuzz vm}
+tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 
@@ -45,6 +45,12 @@ for tier in $tiers; do
         configure build
         cmake --build build -j "$jobs"
         ctest --test-dir build -L vm --output-on-failure
+        ;;
+    deb)
+        bash scripts/install-deps.sh deb
+        configure build
+        cmake --build build -j "$jobs"
+        ctest --test-dir build -L deb --output-on-failure
         ;;
     *)
         echo "unknown tier: $tier" >&2

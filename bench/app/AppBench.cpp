@@ -66,17 +66,14 @@ void BM_StartupToFirstWindow(benchmark::State& state) {
     state.counters["ratio"] = updaterSeconds / bareSeconds;
     state.counters["goal_ratio"] = kStartupGoalRatio;
 }
-BENCHMARK(BM_StartupToFirstWindow)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The updater's peak resident memory over a whole update of the carried package, beside the bare
 // program's at its window plus four copies of the package.
 void BM_PeakMemoryWholeUpdate(benchmark::State& state) {
     for (auto _ : state) {
-        const auto update = RunExpecting(KRM_UPDATER_PROBE, "update",
-                                         "updated " + std::to_string(kUpdatedText));
+        const auto update =
+            RunExpecting(KRM_UPDATER_PROBE, "update", "updated " + std::to_string(kUpdatedText));
         const auto bare = RunExpecting(KRM_BARE_DIALOG, "startup", "ready");
         if (!update || !bare) {
             state.SkipWithError("the update or the bare program failed");
@@ -100,8 +97,7 @@ void BM_IdleWindowCpu(benchmark::State& state) {
     for (auto _ : state) {
         const auto updater = RunExpecting(KRM_UPDATER_PROBE, mode, "ready");
         const auto bare = RunExpecting(KRM_BARE_DIALOG, "idle", "ready");
-        const std::optional<double> updaterPercent =
-            updater ? IdlePercent(*updater) : std::nullopt;
+        const std::optional<double> updaterPercent = updater ? IdlePercent(*updater) : std::nullopt;
         const std::optional<double> barePercent = bare ? IdlePercent(*bare) : std::nullopt;
         if (!updaterPercent || !barePercent) {
             state.SkipWithError("no idle figures");
@@ -110,6 +106,7 @@ void BM_IdleWindowCpu(benchmark::State& state) {
         state.counters["cpu_percent"] = *updaterPercent;
         state.counters["yardstick_cpu_percent"] = *barePercent;
         state.counters["goal_percent"] = kIdleGoalPercent;
+        state.counters["peak_MiB"] = updater->peakRssMiB;
     }
 }
 BENCHMARK(BM_IdleWindowCpu)

@@ -47,7 +47,8 @@ bool WindowDriver::eventFilter(QObject* /*watched*/, QEvent* event) {
     const uint32_t id = static_cast<CPostedMessageEvent*>(event)->Payload().id;
     if (id == CMainDlg::kDeviceModeMessage || id == CMainDlg::kUpdateFinishedMessage) {
         // Queued, so the window has handled the message when it is looked at.
-        QMetaObject::invokeMethod(this, [this] { Settle(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Settle(); }, Qt::QueuedConnection);
     }
     return false;
 }

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <vector>
 
 #include "bench/MemcpyYardstick.h"
@@ -22,25 +21,25 @@ std::vector<uint8_t> CarriedCopy() {
     return {package.begin(), package.end()};
 }
 
-// Runs `body` for every iteration and reports it beside a memcpy of `bytes`.
+// Runs `body` for every iteration and reports it beside a memcpy of `bytes`, both in process CPU
+// time, which a busy machine disturbs less than wall time.
 template <class Body>
 void RunBesideMemcpy(benchmark::State& state, size_t bytes, Body body) {
-    const auto start = std::chrono::steady_clock::now();
+    using krm::bench::MemcpyYardstick;
+    const double cpuStart = MemcpyYardstick::ProcessCpuSeconds();
     for (auto _ : state) {
         if (!body()) {
             return;
         }
     }
-    const double iterations = static_cast<double>(state.iterations());
     const double measured =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-        iterations;
-    const krm::bench::MemcpyYardstick::Cost memcpy = krm::bench::MemcpyYardstick::Measure(bytes);
+        (MemcpyYardstick::ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+    const double yardstick = MemcpyYardstick::Measure(bytes).cpuSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["measured_us"] = measured * 1e6;
-    state.counters["yardstick_us"] = memcpy.wallSeconds * 1e6;
-    state.counters["memcpy_bytes_per_second"] = static_cast<double>(bytes) / memcpy.wallSeconds;
-    state.counters["ratio"] = measured / memcpy.wallSeconds;
+    state.counters["measured_cpu_us"] = measured * 1e6;
+    state.counters["yardstick_cpu_us"] = yardstick * 1e6;
+    state.counters["memcpy_bytes_per_second"] = static_cast<double>(bytes) / yardstick;
+    state.counters["ratio"] = measured / yardstick;
 }
 
 void BM_Crc16(benchmark::State& state) {

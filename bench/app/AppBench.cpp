@@ -3,9 +3,11 @@
 // measured in the same run. Both run as child processes on Qt's offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/app/ChildProgram.h"
 #include "resources/CarriedPackage.h"
@@ -44,11 +46,21 @@ std::optional<double> IdlePercent(const ChildProgram::Outcome& outcome) {
     return 100.0 * cpu / wall;
 }
 
+// The middle of `values`.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // From the start of the process to its first modal window shown: the updater's licence window,
-// the bare program's dialog, in turns.
+// the bare program's dialog, in turns. Beside the median wall times, the best of each (the run the
+// busy machine disturbed least) and the CPU time the processes took until then, which other
+// processes on the machine do not stretch.
 void BM_StartupToFirstWindow(benchmark::State& state) {
-    double updaterSeconds = 0;
-    double bareSeconds = 0;
+    std::vector<double> updaterSeconds;
+    std::vector<double> bareSeconds;
+    std::vector<double> updaterCpu;
+    std::vector<double> bareCpu;
     for (auto _ : state) {
         const auto bare = RunExpecting(KRM_BARE_DIALOG, "startup", "ready");
         const auto updater = RunExpecting(KRM_UPDATER_PROBE, "startup", "ready");
@@ -56,17 +68,26 @@ void BM_StartupToFirstWindow(benchmark::State& state) {
             state.SkipWithError("a program did not show its window");
             return;
         }
-        bareSeconds += bare->firstLineSeconds;
-        updaterSeconds += updater->firstLineSeconds;
+        bareSeconds.push_back(bare->firstLineSeconds);
+        updaterSeconds.push_back(updater->firstLineSeconds);
+        bareCpu.push_back(bare->cpuSeconds);
+        updaterCpu.push_back(updater->cpuSeconds);
         state.SetIterationTime(updater->firstLineSeconds);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["measured_ms"] = 1000.0 * updaterSeconds / runs;
-    state.counters["yardstick_ms"] = 1000.0 * bareSeconds / runs;
-    state.counters["ratio"] = updaterSeconds / bareSeconds;
+    const double measured = Median(updaterSeconds);
+    const double yardstick = Median(bareSeconds);
+    const double best = *std::min_element(updaterSeconds.begin(), updaterSeconds.end());
+    const double bestYardstick = *std::min_element(bareSeconds.begin(), bareSeconds.end());
+    state.counters["measured_ms"] = 1000.0 * measured;
+    state.counters["yardstick_ms"] = 1000.0 * yardstick;
+    state.counters["ratio"] = measured / yardstick;
+    state.counters["best_ratio"] = best / bestYardstick;
+    state.counters["cpu_ms"] = 1000.0 * Median(updaterCpu);
+    state.counters["yardstick_cpu_ms"] = 1000.0 * Median(bareCpu);
+    state.counters["cpu_ratio"] = Median(updaterCpu) / Median(bareCpu);
     state.counters["goal_ratio"] = kStartupGoalRatio;
 }
-BENCHMARK(BM_StartupToFirstWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstWindow)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The updater's peak resident memory over a whole update of the carried package, beside the bare
 // program's at its window plus four copies of the package.

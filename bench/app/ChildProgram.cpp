@@ -24,6 +24,10 @@ double NowSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
 // A private runtime directory, so that no other copy's single-instance marker is in the way.
 std::string MakeRuntimeDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "krm-bench-XXXXXX").string();
@@ -102,6 +106,7 @@ std::optional<ChildProgram::Outcome> ChildProgram::Run(const std::string& path,
     }
     outcome.exitCode = WEXITSTATUS(status);
     outcome.peakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    outcome.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return outcome;
 }
 

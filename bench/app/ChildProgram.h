@@ -14,6 +14,7 @@ class ChildProgram {
         std::vector<std::string> lines;
         double firstLineSeconds = 0;  // from just before the start to the first line
         double peakRssMiB = 0;        // the child's maximum resident set
+        double cpuSeconds = 0;        // the child's user and system time over its whole run
         int exitCode = -1;
     };
 

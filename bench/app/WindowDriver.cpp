@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTimer>
 
 #include "framework/CPostedMessageEvent.h"
 #include "framework/CWinApp.h"
@@ -13,7 +12,6 @@ namespace {
 
 constexpr int kAcceptChoice = 1002;
 constexpr int kOkButton = 1;
-constexpr int kCreationRetryMs = 10;
 
 void Click(QWidget* parent, int id) {
     if (auto* button = parent->findChild<QAbstractButton*>(CDialog::ControlName(id))) {
@@ -57,12 +55,11 @@ void WindowDriver::Settle() {
     CWinApp* application = CWinApp::Current();
     auto* window =
         application != nullptr ? dynamic_cast<CMainDlg*>(application->mainWindow) : nullptr;
-    if (window == nullptr) {
-        // Handled inside the window's creation, before the application has it: look again soon.
-        QTimer::singleShot(kCreationRetryMs, this, [this] { Settle(); });
-        return;
+    // The watcher starts after the licence, so its messages come once the application has the
+    // window.
+    if (window != nullptr) {
+        onSettled_(*window);
     }
-    onSettled_(*window);
 }
 
 }  // namespace krm::bench

@@ -55,12 +55,14 @@ double Median(std::vector<double> values) {
 // From the start of the process to its first modal window shown: the updater's licence window,
 // the bare program's dialog, in turns. Beside the median wall times, the best of each (the run the
 // busy machine disturbed least) and the CPU time the processes took until then, which other
-// processes on the machine do not stretch.
+// processes on the machine do not stretch, and the peak memory of each at its window.
 void BM_StartupToFirstWindow(benchmark::State& state) {
     std::vector<double> updaterSeconds;
     std::vector<double> bareSeconds;
     std::vector<double> updaterCpu;
     std::vector<double> bareCpu;
+    std::vector<double> updaterPeak;
+    std::vector<double> barePeak;
     for (auto _ : state) {
         const auto bare = RunExpecting(KRM_BARE_DIALOG, "startup", "ready");
         const auto updater = RunExpecting(KRM_UPDATER_PROBE, "startup", "ready");
@@ -72,6 +74,8 @@ void BM_StartupToFirstWindow(benchmark::State& state) {
         updaterSeconds.push_back(updater->firstLineSeconds);
         bareCpu.push_back(bare->cpuSeconds);
         updaterCpu.push_back(updater->cpuSeconds);
+        barePeak.push_back(bare->peakRssMiB);
+        updaterPeak.push_back(updater->peakRssMiB);
         state.SetIterationTime(updater->firstLineSeconds);
     }
     const double measured = Median(updaterSeconds);
@@ -86,6 +90,8 @@ void BM_StartupToFirstWindow(benchmark::State& state) {
     state.counters["yardstick_cpu_ms"] = 1000.0 * Median(bareCpu);
     state.counters["cpu_ratio"] = Median(updaterCpu) / Median(bareCpu);
     state.counters["goal_ratio"] = kStartupGoalRatio;
+    state.counters["peak_MiB"] = Median(updaterPeak);
+    state.counters["yardstick_peak_MiB"] = Median(barePeak);
 }
 BENCHMARK(BM_StartupToFirstWindow)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 

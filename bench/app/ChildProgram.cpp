@@ -11,7 +11,6 @@
 
 #include <array>
 #include <filesystem>
-#include <sstream>
 
 #include "bench/app/ProbeChannel.h"
 
@@ -41,7 +40,7 @@ std::string MakeRuntimeDirectory() {
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("XDG_RUNTIME_DIR", runtimeDirectory.c_str(), 1);
-    const int quiet = ::open("/dev/null", O_WRONLY);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(quiet, STDOUT_FILENO);
     std::array<char*, 3> arguments = {const_cast<char*>(path.c_str()),
                                       const_cast<char*>(argument.c_str()), nullptr};

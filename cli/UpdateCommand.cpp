@@ -103,16 +103,6 @@ bool ConfirmAnyway(ToolContext& context) {
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-UpdateJob JobOf(const Slots& slots) {
-    UpdateJob job;
-    for (const ComponentSlot& slot : slots) {
-        if (slot.Present()) {
-            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
-        }
-    }
-    return job;
-}
-
 // The job's entries as the progress line names them: tags without their padding.
 std::vector<ProgressBar::Component> ComponentsOf(const Slots& slots) {
     std::vector<ProgressBar::Component> components;
@@ -184,7 +174,7 @@ int RunUpdate(ToolContext& context) {
                     [] { return TerminalWidth(STDOUT_FILENO); });
     // With --json standard output carries the status document alone.
     const bool showProgress = !context.options.json;
-    if (!session.StartUpdate(JobOf(slots),
+    if (!session.StartUpdate(UpdateJob::OfSlots(slots),
                              [&bar, showProgress](int percent, const UpdateState& state) {
                                  if (showProgress) {
                                      bar.Show(percent, state, Clock::TickCount());

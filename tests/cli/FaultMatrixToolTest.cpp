@@ -1,0 +1,157 @@
+// Every fault of the emulator's plan at every point of an update, through krm2468-tool update:
+// the status the update posts, the exit code and last line, and a second update afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "emulator/CModelSettingsParser.h"
+#include "emulator/bus/CBusDeviceAdapter.h"
+#include "platform/Clock.h"
+#include "platform/EmulatedHidBus.h"
+#include "platform/MessageQueue.h"
+#include "platform/TracingHidBus.h"
+#include "resources/PackageBuilder.h"
+#include "tests/cli/ToolCall.h"
+#include "tests/support/FaultMatrix.h"
+
+namespace krm::test {
+namespace {
+
+// The emulated device of one cell on an in-process bus, installed as the system's bus, so that
+// one device lives through both tool calls. The clock speeds up once the update's first request
+// (a write: finding the device only reads) reaches the device.
+class MatrixRig {
+  public:
+    explicit MatrixRig(const FaultCell& cell) : cell_(cell) {
+        ModelSettings settings;
+        if (CModelSettingsParser::Parse(cell.settings, &settings)) {
+            device_ = CBusDeviceAdapter::Create(bus_, settings);
+            device_->Start();
+        }
+        HidBus::Install(&tracing_);
+    }
+    ~MatrixRig() {
+        HidBus::Install(nullptr);
+        if (device_) {
+            device_->Stop();
+        }
+    }
+    MatrixRig(const MatrixRig&) = delete;
+    MatrixRig& operator=(const MatrixRig&) = delete;
+
+    bool Configured() const { return device_ != nullptr; }
+    CBusDeviceAdapter& Device() { return *device_; }
+
+    // Slow until the update begins, then the cell's speed-up.
+    void Arm() {
+        Clock::SetSpeedup(kMatrixFindSpeedup);
+        armed_ = true;
+    }
+
+  private:
+    static constexpr const char* kFirstSegmentOfAWrite = "> 80 00";
+
+    // Finding the device only reads; the update's first request writes.
+    void OnLine(const std::string& line) {
+        if (line.starts_with(kFirstSegmentOfAWrite) && armed_.exchange(false)) {
+            Clock::SetSpeedup(cell_.speedup);
+        }
+    }
+
+    const FaultCell& cell_;
+    EmulatedHidBus bus_;
+    std::shared_ptr<CBusDeviceAdapter> device_;
+    TracingHidBus tracing_{bus_, [this](const std::string& line) { OnLine(line); }};
+    std::atomic<bool> armed_{false};
+};
+
+class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
+  protected:
+    void SetUp() override {
+        DrainMessages();
+        package_ = std::filesystem::temp_directory_path() /
+                   ("krm-fault-matrix-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        const std::vector<uint8_t> bytes =
+            PackageBuilder()
+                .Add(ComponentBuilder(PackageKind::Uamc, kMatrixUamcBytes).Version(kMatrixVersion))
+                .Add(ComponentBuilder(PackageKind::Fwup, kMatrixFwupBytes).Version(kMatrixVersion))
+                .Build();
+        std::ofstream(package_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    void TearDown() override {
+        std::filesystem::remove(package_);
+        Clock::SetSpeedup(1);
+        DrainMessages();
+    }
+
+    // A tool run leaves the mode reports it did not pump behind in this thread's queue.
+    static void DrainMessages() {
+        Message message;
+        while (MessageQueue::ForCurrentThread().Take(&message)) {
+        }
+    }
+
+    ToolCall Update(MatrixRig& rig) {
+        rig.Arm();
+        return ToolCall::Run({"--json", "update", "--package", package_.string(), "--yes"});
+    }
+
+    // The status the run's last line reports, after checking that line and the exit code.
+    static int StatusOf(const ToolCall& call) {
+        const nlohmann::json last = call.LastJson();
+        if (!last.is_object() || !last.contains("status") || !last["status"].is_number_integer()) {
+            ADD_FAILURE() << "no status line in: " << call.out;
+            return 1;
+        }
+        const int status = last["status"].get<int>();
+        EXPECT_EQ(last, nlohmann::json({{"status", status}, {"updated", status == 0}}));
+        EXPECT_EQ(call.exitCode, status == 0 ? 0 : 1) << call.err;
+        return status;
+    }
+
+    std::filesystem::path package_;
+};
+
+TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate) {
+    const FaultCell& cell = GetParam();
+    MatrixRig rig(cell);
+    ASSERT_TRUE(rig.Configured()) << cell.settings;
+
+    const ToolCall first = Update(rig);
+    const int status = StatusOf(first);
+    EXPECT_TRUE(cell.Expects(status))
+        << "got " << status << ", expected " << cell.ExpectedText() << "\n"
+        << first.err;
+    if (status != 0) {
+        EXPECT_NE(first.err.find("Failed to update firmware. (status " + std::to_string(status)),
+                  std::string::npos)
+            << first.err;
+    }
+
+    if (cell.afterwards == Afterwards::Replug) {
+        rig.Device().Plug();
+    } else if (cell.afterwards == Afterwards::Repair) {
+        rig.Device().WithModel([](CDeviceModel& model) { model.SetFaults({}); });
+    }
+    const ToolCall second = Update(rig);
+    const int secondStatus = StatusOf(second);
+    EXPECT_EQ(secondStatus, 0) << second.err;
+
+    std::cout << cell.Row("tool", status,
+                          "exit " + std::to_string(first.exitCode) + ", " + first.LastJson().dump(),
+                          std::to_string(secondStatus))
+              << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, ToolFaultMatrixTest, ::testing::ValuesIn(FaultCells()),
+                         [](const auto& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace krm::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krm::test {
+
+// What a second update on the same device needs first.
+enum class Afterwards {
+    AsItIs,  // the plan's faults are spent, or do not stop an update
+    Replug,  // the device left the bus and stays away until plugged in again
+    Repair,  // the fault never wears off: the plan is cleared, the device kept as it is
+};
+
+// One fault of the emulator's plan at one point of an update, and the result the update thread
+// must post for it.
+struct FaultCell {
+    std::string name;      // test name
+    std::string fault;     // the fault, as a person names it
+    std::string point;     // where in the update it strikes
+    std::string settings;  // the emulator's settings string
+    std::vector<int> results;
+    Afterwards afterwards = Afterwards::AsItIs;
+    uint32_t speedup = 0;  // clock speed-up while the update runs
+
+    bool Expects(int result) const;
+    std::string ExpectedText() const;
+    // One table row: fault, point, expected, front end, got, state afterwards, second update.
+    std::string Row(const std::string& frontEnd, int got, const std::string& state,
+                    const std::string& second) const;
+};
+
+// Every cell writes the same package: "UAMC" in three blocks (the first, middle and last block
+// of the matrix), then "FWUP" in one, both newer than the device's.
+constexpr uint32_t kMatrixUamcBytes = 2 * 4096 + 100;
+constexpr uint32_t kMatrixFwupBytes = 4096;
+constexpr const char* kMatrixVersion = "3.13";
+// Until the update starts the clock runs slower, so that finding the device and reading its
+// versions never runs out of (sped-up) time on a busy machine.
+constexpr uint32_t kMatrixFindSpeedup = 20;
+
+const std::vector<FaultCell>& FaultCells();
+
+}  // namespace krm::test

@@ -1,0 +1,136 @@
+// Every fault of the emulator's plan at every point of an update, through the window: the status
+// the update posts, the status line afterwards, and a second update from a new window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <iostream>
+#include <optional>
+
+#include "platform/Clock.h"
+#include "resources/PackageBuilder.h"
+#include "tests/support/FaultMatrix.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/StatusFont.h"
+
+namespace krm::test {
+namespace {
+
+// The window the application opens, with the status its update thread posted.
+class ResultRecordingDlg : public CUpdaterDlg {
+  public:
+    using CMainDlg::OnDropFiles;
+    std::optional<int> result;
+
+  protected:
+    void ShowResult(int status) override {
+        result = status;
+        CMainDlg::ShowResult(status);
+    }
+};
+
+// The status line and the buttons once the result has arrived.
+struct WindowOutcome {
+    int result = 1;
+    int statusId = 0;
+    bool warning = false;
+    QString closeText;
+
+    std::string Text() const {
+        return std::to_string(statusId) + (warning ? " red bold" : " plain") + ", " +
+               closeText.toStdString();
+    }
+};
+
+class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInterface<FaultCell> {
+  protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        ASSERT_TRUE(directory_.isValid());
+        package_ = directory_.filePath("matrix.bin");
+        const std::vector<uint8_t> bytes =
+            PackageBuilder()
+                .Add(ComponentBuilder(PackageKind::Uamc, kMatrixUamcBytes).Version(kMatrixVersion))
+                .Add(ComponentBuilder(PackageKind::Fwup, kMatrixFwupBytes).Version(kMatrixVersion))
+                .Build();
+        QFile file(package_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+
+    static bool ShowsWarning(const CDialog& dialog) {
+        auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
+        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
+               status->font().weight() > dialog.Widget()->font().weight();
+    }
+
+    // A new window on the device: the package dropped on it, Start, the result; then closed with
+    // Esc, which ends the program with exit code 2.
+    void Update(WindowOutcome* outcome, uint32_t speedup) {
+        Clock::SetSpeedup(kMatrixFindSpeedup);
+        auto dialog = OpenMainDialog<ResultRecordingDlg>();
+        ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
+        dialog->OnDropFiles({package_});
+        const auto& versions = dialog->DeviceVersions();
+        if (versions[kKindUamc] == kMatrixVersion && versions[kKindFwup] == kMatrixVersion) {
+            modals.Then(ModalDriver::ClickButtonWithText("OK"));  // "No update needed"
+        }
+        qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+        ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+        Clock::SetSpeedup(speedup);
+        ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+        ASSERT_TRUE(dialog->result.has_value());
+        outcome->result = *dialog->result;
+        outcome->statusId = dialog->StatusId();
+        outcome->warning = ShowsWarning(*dialog);
+        outcome->closeText = TextOf(*dialog, CMainDlg::kCloseButton);
+        EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
+        EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+        Clock::SetSpeedup(kMatrixFindSpeedup);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog->Widget(), &escape);
+        EXPECT_EQ(NextQuitCode(), 2);
+        CloseMainDialog(dialog);
+    }
+
+    static void ExpectShown(const WindowOutcome& outcome) {
+        EXPECT_EQ(outcome.statusId, outcome.result == 0 ? 4005 : 4006);
+        EXPECT_EQ(outcome.warning, outcome.result != 0);
+        EXPECT_EQ(outcome.closeText, "Close");
+    }
+
+    QTemporaryDir directory_;
+    QString package_;
+};
+
+TEST_P(WindowFaultMatrixTest, ShowsThePromisedResultAndTheDeviceTakesASecondUpdate) {
+    const FaultCell& cell = GetParam();
+    PlugDevice(cell.settings);
+
+    WindowOutcome first;
+    Update(&first, cell.speedup);
+    EXPECT_TRUE(cell.Expects(first.result))
+        << "got " << first.result << ", expected " << cell.ExpectedText();
+    ExpectShown(first);
+
+    if (cell.afterwards == Afterwards::Replug) {
+        PlugDevice(cell.settings);
+    } else if (cell.afterwards == Afterwards::Repair) {
+        Device().WithModel([](CDeviceModel& model) { model.SetFaults({}); });
+    }
+    WindowOutcome second;
+    Update(&second, cell.speedup);
+    EXPECT_EQ(second.result, 0);
+    ExpectShown(second);
+
+    std::cout << cell.Row("window", first.result, first.Text(), std::to_string(second.result))
+              << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, WindowFaultMatrixTest, ::testing::ValuesIn(FaultCells()),
+                         [](const auto& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace krm::test

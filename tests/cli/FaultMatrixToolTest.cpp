@@ -33,7 +33,6 @@ class MatrixRig {
             device_ = CBusDeviceAdapter::Create(bus_, settings);
             device_->Start();
         }
-        HidBus::Install(&tracing_);
     }
     ~MatrixRig() {
         HidBus::Install(nullptr);
@@ -47,8 +46,10 @@ class MatrixRig {
     bool Configured() const { return device_ != nullptr; }
     CBusDeviceAdapter& Device() { return *device_; }
 
-    // Slow until the update begins, then the cell's speed-up.
+    // Slow until the update begins, then the cell's speed-up. A tool call hands the system's
+    // bus back when it ends, so each call gets this one again.
     void Arm() {
+        HidBus::Install(&tracing_);
         Clock::SetSpeedup(kMatrixFindSpeedup);
         armed_ = true;
     }
@@ -73,7 +74,6 @@ class MatrixRig {
 class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
   protected:
     void SetUp() override {
-        DrainMessages();
         package_ = std::filesystem::temp_directory_path() /
                    ("krm-fault-matrix-" + std::to_string(::getpid()) + "-" + GetParam().name);
         const std::vector<uint8_t> bytes =
@@ -99,6 +99,7 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
     }
 
     ToolCall Update(MatrixRig& rig) {
+        DrainMessages();
         rig.Arm();
         return ToolCall::Run({"--json", "update", "--package", package_.string(), "--yes"});
     }

@@ -220,6 +220,10 @@ std::string FaultCell::Row(const std::string& frontEnd, int got, const std::stri
            std::to_string(got) + " | " + state + " | " + second + " |";
 }
 
+void PrintTo(const FaultCell& cell, std::ostream* out) {
+    *out << cell.fault << " at " << cell.point << " (" << cell.settings << ")";
+}
+
 const std::vector<FaultCell>& FaultCells() {
     static const std::vector<FaultCell> cells = MakeCells();
     return cells;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,8 @@ constexpr const char* kMatrixVersion = "3.13";
 constexpr uint32_t kMatrixFindSpeedup = 20;
 
 const std::vector<FaultCell>& FaultCells();
+
+// Names the cell in test output.
+void PrintTo(const FaultCell& cell, std::ostream* out);
 
 }  // namespace krm::test

@@ -147,7 +147,7 @@ TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate
 
     std::cout << cell.Row("tool", status,
                           "exit " + std::to_string(first.exitCode) + ", " + first.LastJson().dump(),
-                          std::to_string(secondStatus))
+                          secondStatus)
               << std::endl;
 }
 

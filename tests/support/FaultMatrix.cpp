@@ -215,9 +215,12 @@ std::string FaultCell::ExpectedText() const {
 }
 
 std::string FaultCell::Row(const std::string& frontEnd, int got, const std::string& state,
-                           const std::string& second) const {
+                           int second) const {
+    static constexpr std::array<const char*, 3> kPrepared = {"", " after a replug",
+                                                             " with the plan cleared"};
     return "| " + fault + " | " + point + " | " + ExpectedText() + " | " + frontEnd + " | " +
-           std::to_string(got) + " | " + state + " | " + second + " |";
+           std::to_string(got) + " | " + state + " | " + std::to_string(second) +
+           kPrepared[static_cast<size_t>(afterwards)] + " |";
 }
 
 void PrintTo(const FaultCell& cell, std::ostream* out) {

@@ -27,9 +27,10 @@ struct FaultCell {
 
     bool Expects(int result) const;
     std::string ExpectedText() const;
-    // One table row: fault, point, expected, front end, got, state afterwards, second update.
+    // One table row: fault, point, expected, front end, got, state afterwards, and the second
+    // update's result with what it needed first.
     std::string Row(const std::string& frontEnd, int got, const std::string& state,
-                    const std::string& second) const;
+                    int second) const;
 };
 
 // Every cell writes the same package: "UAMC" in three blocks (the first, middle and last block

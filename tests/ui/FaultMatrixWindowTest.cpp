@@ -125,8 +125,7 @@ TEST_P(WindowFaultMatrixTest, ShowsThePromisedResultAndTheDeviceTakesASecondUpda
     EXPECT_EQ(second.result, 0);
     ExpectShown(second);
 
-    std::cout << cell.Row("window", first.result, first.Text(), std::to_string(second.result))
-              << std::endl;
+    std::cout << cell.Row("window", first.result, first.Text(), second.result) << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, WindowFaultMatrixTest, ::testing::ValuesIn(FaultCells()),

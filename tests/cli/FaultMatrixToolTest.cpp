@@ -17,7 +17,7 @@
 #include "platform/TracingHidBus.h"
 #include "resources/PackageBuilder.h"
 #include "tests/cli/ToolCall.h"
-#include "tests/support/FaultMatrix.h"
+#include "tests/support/FaultCell.h"
 
 namespace krm::test {
 namespace {

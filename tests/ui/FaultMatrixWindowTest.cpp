@@ -11,7 +11,7 @@
 
 #include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
-#include "tests/support/FaultMatrix.h"
+#include "tests/support/FaultCell.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/StatusFont.h"
 

@@ -1,4 +1,4 @@
-#include "tests/support/FaultMatrix.h"
+#include "tests/support/FaultCell.h"
 
 #include <algorithm>
 #include <array>

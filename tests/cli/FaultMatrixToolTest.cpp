@@ -44,11 +44,14 @@ class MatrixRig {
     MatrixRig& operator=(const MatrixRig&) = delete;
 
     bool Configured() const { return device_ != nullptr; }
+    // Requests to leave update mode written since the last Arm.
+    size_t LeaveRequests() const { return leaveRequests_; }
     CBusDeviceAdapter& Device() { return *device_; }
 
     // Slow until the update begins, then the cell's speed-up. A tool call hands the system's
     // bus back when it ends, so each call gets this one again.
     void Arm() {
+        leaveRequests_ = 0;
         HidBus::Install(&tracing_);
         Clock::SetSpeedup(kMatrixFindSpeedup);
         armed_ = true;
@@ -56,11 +59,15 @@ class MatrixRig {
 
   private:
     static constexpr const char* kFirstSegmentOfAWrite = "> 80 00";
+    static constexpr const char* kLeaveUpdateMode = "> 80 00 01 00 01";
 
     // Finding the device only reads; the update's first request writes.
     void OnLine(const std::string& line) {
         if (line.starts_with(kFirstSegmentOfAWrite) && armed_.exchange(false)) {
             Clock::SetSpeedup(cell_.speedup);
+        }
+        if (line.starts_with(kLeaveUpdateMode)) {
+            ++leaveRequests_;
         }
     }
 
@@ -69,6 +76,7 @@ class MatrixRig {
     std::shared_ptr<CBusDeviceAdapter> device_;
     TracingHidBus tracing_{bus_, [this](const std::string& line) { OnLine(line); }};
     std::atomic<bool> armed_{false};
+    std::atomic<size_t> leaveRequests_{0};
 };
 
 class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
@@ -134,6 +142,10 @@ TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate
         EXPECT_NE(first.err.find("Failed to update firmware. (status " + std::to_string(status)),
                   std::string::npos)
             << first.err;
+    }
+
+    if (const std::optional<size_t> leaves = cell.LeaveRequests()) {
+        EXPECT_EQ(rig.LeaveRequests(), *leaves) << "requests to leave update mode";
     }
 
     if (cell.afterwards == Afterwards::Replug) {

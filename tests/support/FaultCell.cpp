@@ -12,6 +12,10 @@ constexpr uint32_t kSpeedup = 100;
 // Five unanswered finish requests of a "UAMC" wait 5 x 391.5 s.
 constexpr uint32_t kLongWaitSpeedup = 250;
 
+constexpr int kLinkStopped = -11;
+constexpr int kNotAccepted = -15;
+constexpr int kNotFinished = -16;
+
 struct AnswerFault {
     const char* key;
     const char* text;
@@ -204,6 +208,16 @@ std::vector<FaultCell> MakeCells() {
 
 bool FaultCell::Expects(int result) const {
     return std::find(results.begin(), results.end(), result) != results.end();
+}
+
+std::optional<size_t> FaultCell::LeaveRequests() const {
+    if (Expects(kLinkStopped)) {
+        return std::nullopt;
+    }
+    const bool written = std::all_of(results.begin(), results.end(), [](int result) {
+        return result == 0 || result == kNotAccepted || result == kNotFinished;
+    });
+    return written ? 1 : 0;
 }
 
 std::string FaultCell::ExpectedText() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ struct FaultCell {
     uint32_t speedup = 0;  // clock speed-up while the update runs
 
     bool Expects(int result) const;
+    // How many requests to leave update mode the update writes: one once the components were
+    // reached, none when it never got there; unknown when the device vanished under a write (the
+    // owner may close the link before the request is written).
+    std::optional<size_t> LeaveRequests() const;
     std::string ExpectedText() const;
     // One table row: fault, point, expected, front end, got, state afterwards, and the second
     // update's result with what it needed first.

@@ -132,13 +132,15 @@ void AddRestartAndRamp(std::vector<FaultCell>& cells) {
                     {-2},
                     Afterwards::Repair});
     AddCell(cells, {"UnplugDuringRamp", "unplug", "ramp", "unplug=ramp", {-2}, Afterwards::Replug});
-    // Gone 2 s before the ramp ends: the poll after it finds no device.
+    // Gone 2 s before the ramp ends: the poll after it finds no device. A slower clock keeps
+    // those 2 s longer than a loaded machine's scheduling delays.
     AddCell(cells, {"UnplugBeforeSecondPoll",
                     "unplug",
                     "second poll",
                     "unplug=ramp,ramp-unplug-ms=8000",
                     {-2},
-                    Afterwards::Replug});
+                    Afterwards::Replug,
+                    kMatrixFindSpeedup});
 }
 
 void AddTransfer(std::vector<FaultCell>& cells) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: install, configure, build and run every test tier.
-# KRM_TIERS picks tiers (default: "unit asan fuzz"); each tier has its own build directory.
+# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm"; "win" is extra); each tier has its own
+# build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +46,19 @@ for tier in $tiers; do
         configure build
         cmake --build build -j "$jobs"
         ctest --test-dir build -L vm --output-on-failure
+        ;;
+    win)
+        # The core and krm2468-tool cross-built for Windows, every test binary run once under wine.
+        bash scripts/install-deps.sh win
+        export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all
+        mkdir -p "$WINEPREFIX"
+        # The unit tier's native build, when there, is what the Windows outputs are compared with.
+        configure build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+            -DKRM_BUILD_UI=OFF -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
+        wineserver -p  # one server for the whole tier rather than one per wine start
+        trap 'wineserver -k 2>/dev/null || true' EXIT
+        cmake --build build-win -j "$jobs"
+        ctest --test-dir build-win -L win -j "$jobs" --output-on-failure
         ;;
     *)
         echo "unknown tier: $tier" >&2

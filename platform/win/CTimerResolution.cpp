@@ -1,0 +1,24 @@
+#include "platform/CTimerResolution.h"
+
+// clang-format off: timeapi.h builds on the types of windows.h.
+#include <timeapi.h>
+#include <windows.h>
+// clang-format on
+
+namespace krm {
+namespace {
+
+constexpr UINT kPeriodMs = 1;
+
+}  // namespace
+
+CTimerResolution::CTimerResolution() : fine_(timeBeginPeriod(kPeriodMs) == TIMERR_NOERROR) {}
+
+// Every granted timeBeginPeriod needs its timeEndPeriod, or the raise outlives the update.
+CTimerResolution::~CTimerResolution() {
+    if (fine_) {
+        timeEndPeriod(kPeriodMs);
+    }
+}
+
+}  // namespace krm

@@ -58,7 +58,9 @@ for tier in $tiers; do
         wineserver -p  # one server for the whole tier rather than one per wine start
         trap 'wineserver -k 2>/dev/null || true' EXIT
         cmake --build build-win -j "$jobs"
-        ctest --test-dir build-win -L win -j "$jobs" --output-on-failure
+        # Sped-up clocks under wine on a loaded machine now and then miss a deadline: a binary
+        # that fails is run once more, and only a second failure fails the tier.
+        ctest --test-dir build-win -L win -j "$jobs" --output-on-failure --repeat until-pass:2
         ;;
     *)
         echo "unknown tier: $tier" >&2

@@ -1,8 +1,9 @@
 #include "platform/CTimerResolution.h"
 
-// clang-format off: timeapi.h builds on the types of windows.h.
-#include <timeapi.h>
+// The timer calls build on the types of windows.h.
+// clang-format off
 #include <windows.h>
+#include <timeapi.h>
 // clang-format on
 
 namespace krm {

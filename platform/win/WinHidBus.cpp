@@ -1,6 +1,7 @@
 #include "platform/win/WinHidBus.h"
 
-// clang-format off: SetupAPI and the HID headers build on the types of windows.h.
+// SetupAPI and the HID headers build on the types of windows.h.
+// clang-format off
 #include <windows.h>
 // mingw-w64 declares the HID functions without C linkage of their own.
 extern "C" {

@@ -1,6 +1,7 @@
 #pragma once
 
-// clang-format off: the HID headers build on the types of windows.h.
+// The HID headers build on the types of windows.h.
+// clang-format off
 #include <windows.h>
 // mingw-w64 declares the HID functions without C linkage of their own.
 extern "C" {

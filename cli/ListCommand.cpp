@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/AccessFix.h"
 #include "cli/BusSession.h"
 #include "cli/Subcommands.h"
 #include "device/DeviceIdentity.h"
@@ -82,6 +84,13 @@ int RunList(ToolContext& context) {
         context.out << device.path << "  product " << product << "  " << ModeName(device.mode)
                     << " mode (" << device.mode << ")"
                     << (device.accessible ? "" : "  not accessible to this user") << "\n";
+    }
+    const bool anyDenied =
+        std::any_of(devices.begin(), devices.end(),
+                    [](const ListedDevice& device) { return !device.accessible; });
+    if (anyDenied) {
+        context.out << "\n";
+        AccessFix().Print(context.out);
     }
     return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/AccessFix.h"
 #include "cli/BusSession.h"
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
@@ -102,16 +103,6 @@ bool ConfirmAnyway(ToolContext& context) {
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-UpdateJob JobOf(const Slots& slots) {
-    UpdateJob job;
-    for (const ComponentSlot& slot : slots) {
-        if (slot.Present()) {
-            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
-        }
-    }
-    return job;
-}
-
 // The job's entries as the progress line names them: tags without their padding.
 std::vector<ProgressBar::Component> ComponentsOf(const Slots& slots) {
     std::vector<ProgressBar::Component> components;
@@ -161,7 +152,12 @@ int RunUpdate(ToolContext& context) {
         return kExitFailed;
     }
     if (!session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
-        context.err << "krm2468-tool: no KRM-2468 found\n";
+        if (session.AccessDenied()) {
+            context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
+            AccessFix().Print(context.err);
+        } else {
+            context.err << "krm2468-tool: no KRM-2468 found\n";
+        }
         return Finish(context, kStatusNoLink);
     }
     if (!context.options.json) {
@@ -178,7 +174,7 @@ int RunUpdate(ToolContext& context) {
                     [] { return TerminalWidth(STDOUT_FILENO); });
     // With --json standard output carries the status document alone.
     const bool showProgress = !context.options.json;
-    if (!session.StartUpdate(JobOf(slots),
+    if (!session.StartUpdate(UpdateJob::OfSlots(slots),
                              [&bar, showProgress](int percent, const UpdateState& state) {
                                  if (showProgress) {
                                      bar.Show(percent, state, Clock::TickCount());
@@ -197,6 +193,10 @@ int RunUpdate(ToolContext& context) {
     if (status != kStatusOk) {
         bar.Close();
         context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
+        if (session.UpdateModeDenied()) {
+            context.err << "krm2468-tool: " << AccessFix::kUpdateModeDenied << "\n";
+            AccessFix().Print(context.err);
+        }
         return Finish(context, status);
     }
     // The line keeps saying that the device restarts until it is back with its versions.

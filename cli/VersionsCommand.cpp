@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "cli/AccessFix.h"
 #include "cli/BusSession.h"
 #include "cli/DeviceVersions.h"
 #include "cli/Subcommands.h"
@@ -16,11 +17,17 @@ int RunVersions(ToolContext& context) {
     if (const int usage = session.OpenFor(context); usage != kExitOk) {
         return usage;
     }
-    const DeviceMode mode = CDeviceWatcher::ProbeMode();
+    const CDeviceWatcher::Presence presence = CDeviceWatcher::Probe();
+    const DeviceMode mode = presence.mode;
     CDeviceCommApp comm;
     CLinkOwner owner(comm);
     if (!owner.OnModeReported(mode)) {
-        context.err << "krm2468-tool: no KRM-2468 could be opened\n";
+        if (presence.accessDenied) {
+            context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
+            AccessFix().Print(context.err);
+        } else {
+            context.err << "krm2468-tool: no KRM-2468 could be opened\n";
+        }
         return kExitFailed;
     }
     const CLinkOwner::Versions versions = owner.ReadVersions();

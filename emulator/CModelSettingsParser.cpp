@@ -91,6 +91,9 @@ bool CModelSettingsParser::ApplyItem(std::string_view key, std::string_view valu
         }
         return valid;
     }
+    if (key == "access") {
+        return ApplyHostAccess(value, &settings->hostAccess);
+    }
     if (key == "versions-in-update") {
         return SetFlag(value, &settings->versionsInUpdateMode);
     }
@@ -158,6 +161,21 @@ bool CModelSettingsParser::ApplyFault(std::string_view key, std::string_view val
     }
     if (key == "versions-fail") {
         return SetFlag(value, &faults->versionsFail);
+    }
+    return false;
+}
+
+bool CModelSettingsParser::ApplyHostAccess(std::string_view value, ModelHostAccess* access) {
+    static constexpr std::array<std::pair<std::string_view, ModelHostAccess>, 3> kNames = {{
+        {"granted", ModelHostAccess::Granted},
+        {"denied", ModelHostAccess::Denied},
+        {"normal-only", ModelHostAccess::NormalModeOnly},
+    }};
+    for (const auto& [name, named] : kNames) {
+        if (value == name) {
+            *access = named;
+            return true;
+        }
     }
     return false;
 }

@@ -23,6 +23,7 @@ class CModelSettingsParser {
     static bool ApplyTiming(std::string_view key, std::string_view value, ModelTiming* timing);
     static bool ApplyFault(std::string_view key, std::string_view value,
                            ModelFaultSettings* faults);
+    static bool ApplyHostAccess(std::string_view value, ModelHostAccess* access);
     static bool ApplyVersion(std::string_view key, std::string_view value, ModelSettings* settings);
 };
 

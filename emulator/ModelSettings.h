@@ -21,6 +21,10 @@ struct ModelTiming {
     uint32_t rampUnplugMs = 2000;  // from coming back in update mode to the ramp unplug fault
 };
 
+// What this host's permissions let its user open: both of the device's identities, neither, or
+// the normal one only (a udev rule that misses the update mode). Only the in-process bus models it.
+enum class ModelHostAccess { Granted, Denied, NormalModeOnly };
+
 struct ModelSettings {
     ModelMode mode = ModelMode::Normal;
     uint16_t normalProductId = kModelProductNormal;
@@ -29,6 +33,7 @@ struct ModelSettings {
     bool versionsInUpdateMode = false;  // the loader knows no versions unless this is set
     ModelTiming timing;
     ModelFaultSettings faults;
+    ModelHostAccess hostAccess = ModelHostAccess::Granted;
 };
 
 }  // namespace krm

@@ -16,10 +16,11 @@ EmulatedHidBus::~EmulatedHidBus() {
 }
 
 std::string EmulatedHidBus::Plug(const HidInterfaceInfo& info,
-                                 std::shared_ptr<EmulatedHidEndpoint> endpoint) {
+                                 std::shared_ptr<EmulatedHidEndpoint> endpoint, bool openable) {
     auto port = std::make_shared<EmulatedHidPort>();
     port->info = info;
     port->endpoint = std::move(endpoint);
+    port->openable = openable;
     std::lock_guard<std::mutex> guard(mutex_);
     port->info.path = "emulated/hid" + std::to_string(nextPort_++);
     ports_[port->info.path] = port;

@@ -24,8 +24,10 @@ class EmulatedHidBus : public HidBus {
     ~EmulatedHidBus() override;
 
     // Plugs a device; `info.path` is ignored and a new path is returned (a re-plugged device
-    // gets a new one, as a new hidraw node would).
-    std::string Plug(const HidInterfaceInfo& info, std::shared_ptr<EmulatedHidEndpoint> endpoint);
+    // gets a new one, as a new hidraw node would). One that is not `openable` comes up refusing
+    // every Open, as a node whose permissions keep this user out.
+    std::string Plug(const HidInterfaceInfo& info, std::shared_ptr<EmulatedHidEndpoint> endpoint,
+                     bool openable = true);
 
     // Removes the device: blocked reads on it end, and later reads and writes fail.
     bool Unplug(const std::string& path);

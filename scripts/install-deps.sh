@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages; does nothing when all is there.
-# Usage: scripts/install-deps.sh [build|test|vm|win]   (test, vm and win include build and test)
+# Usage: scripts/install-deps.sh [build|test|vm|deb|win]   (test includes build; vm, deb and win
+# include test)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -8,7 +9,7 @@ set_name=${1:-test}
 # desktops, and a font with Japanese and Chinese glyphs.
 packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-dev libgl-dev
           qt6-qpa-plugins qt6-wayland fonts-wqy-microhei)
-if [[ $set_name == test || $set_name == vm || $set_name == win ]]; then
+if [[ $set_name != build ]]; then
     # xvfb, xdotool and x11-utils: the real window under a real X server.
     # desktop-file-utils, appstream, lintian, dpkg-dev and man-db: the installed layout and the .deb.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
@@ -16,6 +17,10 @@ if [[ $set_name == test || $set_name == vm || $set_name == win ]]; then
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)
+fi
+if [[ $set_name == deb ]]; then
+    # A fresh Debian 12 to install the package into.
+    packages+=(debootstrap)
 fi
 if [[ $set_name == win ]]; then
     # The Windows cross build (posix thread model for std::thread) and wine to run what it makes;

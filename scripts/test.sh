@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The project's test command: install, configure, build and run every test tier.
-# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm"; "win" is extra); each tier has its own
+# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm deb"; "win" is extra); each tier has its own
 # build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tiers=${KRM_TIERS:-unit asan tsan fuzz vm}
+tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 
@@ -46,6 +46,12 @@ for tier in $tiers; do
         configure build
         cmake --build build -j "$jobs"
         ctest --test-dir build -L vm --output-on-failure
+        ;;
+    deb)
+        bash scripts/install-deps.sh deb
+        configure build
+        cmake --build build -j "$jobs"
+        ctest --test-dir build -L deb --output-on-failure
         ;;
     win)
         # The core and krm2468-tool cross-built for Windows, every test binary run once under wine.

@@ -63,6 +63,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The kernel's node permissions decide access here, not the model.
+    if (settings.hostAccess != krm::ModelHostAccess::Granted) {
+        std::fputs(
+            "krm2468-emulator: 'access' applies to the in-process bus only; set the "
+            "node's permissions with udev instead\n",
+            stderr);
+        return 2;
+    }
 
     // Blocked before any thread starts, so that only sigwait below takes them.
     sigset_t stopSignals;

@@ -491,15 +491,8 @@ bool CMainDlg::AnyComponentNeedsUpdate() const {
 }
 
 UpdateJob CMainDlg::BuildJob() {
-    UpdateJob job;
-    for (const ComponentSlot& slot : slots) {
-        if (!slot.Present()) {
-            continue;
-        }
-        job.entries[job.count++] =
-            UpdateEntry{slot.data.get(), slot.length, &CMainDlg::ReportProgress,
-                        reinterpret_cast<uintptr_t>(this)};
-    }
+    UpdateJob job =
+        UpdateJob::OfSlots(slots, &CMainDlg::ReportProgress, reinterpret_cast<uintptr_t>(this));
     job.targetWindow = Handle();
     job.resultMessage = kUpdateFinishedMessage;
     return job;

@@ -64,6 +64,7 @@ bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
     percent_ = 0;
     updateState_ = UpdateState{};
     result_.reset();
+    updateModeDenied_ = false;
     for (uint32_t i = 0; i < job.count && i < job.entries.size(); ++i) {
         job.entries[i].progress = &CDeviceSession::OnProgress;
         job.entries[i].context = reinterpret_cast<uintptr_t>(this);
@@ -73,7 +74,8 @@ bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
     updater_.SetCommandInterface(&comm_);
     updater_.SetJob(job);
     updater_.SetStateObserver(&CDeviceSession::OnStateChanged, reinterpret_cast<uintptr_t>(this));
-    return updater_.Start(u"CFirmUpdater", Thread::kNormalPriority);
+    updating_ = updater_.Start(u"CFirmUpdater", Thread::kNormalPriority);
+    return updating_;
 }
 
 void CDeviceSession::OnModeReported(DeviceMode mode, void* self) {
@@ -139,6 +141,7 @@ void CDeviceSession::Handle(const Message& message) {
 
 void CDeviceSession::HandleMode(DeviceMode mode) {
     mode_ = mode;
+    updateModeDenied_ = updateModeDenied_ || (updating_ && watcher_.AccessDenied());
     if (owner_.OnModeReported(mode)) {
         versions_ = owner_.ReadVersions();
         ++versionReads_;
@@ -158,6 +161,7 @@ void CDeviceSession::HandleResult(int result) {
     updater_.WaitUntilEnded();
     owner_.Close();
     updater_.Clear();
+    updating_ = false;
     result_ = result;
 }
 

@@ -51,6 +51,10 @@ class CDeviceSession {
     bool LinkOpen() const { return comm_.IsOpen(); }
     const CLinkOwner::Versions& Versions() const { return versions_; }
     uint32_t VersionReads() const { return versionReads_; }
+    // A KRM-2468 is on the bus but this user may not open it.
+    bool AccessDenied() const { return watcher_.AccessDenied(); }
+    // The device came back in update mode during the last update, but could not be opened.
+    bool UpdateModeDenied() const { return updateModeDenied_; }
 
     // Starts the update thread on `job` (window and result message are filled in here).
     bool StartUpdate(UpdateJob job, ProgressSink progress);
@@ -82,6 +86,8 @@ class CDeviceSession {
     int percent_ = 0;
     UpdateState updateState_;
     std::optional<int> result_;
+    bool updating_ = false;
+    bool updateModeDenied_ = false;
 };
 
 }  // namespace krm

@@ -5,6 +5,7 @@
 
 #include "device/ProgressCallback.h"
 #include "firmware/ComponentKind.h"
+#include "firmware/ComponentSlot.h"
 #include "platform/WindowRegistry.h"
 
 namespace krm {
@@ -24,6 +25,19 @@ struct UpdateJob {
     uint32_t count = 0;
     WindowHandle targetWindow = 0;
     uint32_t resultMessage = 0;
+
+    // Every present slot, in slot order, each reporting to `progress` with `context`.
+    static UpdateJob OfSlots(const std::array<ComponentSlot, kComponentKinds>& slots,
+                             ProgressCallback progress = nullptr, uintptr_t context = 0) {
+        UpdateJob job;
+        for (const ComponentSlot& slot : slots) {
+            if (slot.Present()) {
+                job.entries[job.count++] =
+                    UpdateEntry{slot.data.get(), slot.length, progress, context};
+            }
+        }
+        return job;
+    }
 };
 
 }  // namespace krm

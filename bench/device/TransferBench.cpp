@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "bench/MemcpyYardstick.h"
 #include "device/CDeviceChannel.h"
 #include "device/CommandStatus.h"
 #include "device/DeviceIdentity.h"
@@ -19,11 +19,7 @@
 namespace krm {
 namespace {
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::MemcpyYardstick;
 
 // A device in update mode on the emulated bus that answers at once, as its loader would, and a
 // channel open to it.
@@ -47,7 +43,8 @@ std::unique_ptr<Link> OpenLink(EmulatedHidBus& bus) {
     return link;
 }
 
-// Every component of the carried package written with command 138, as the update does.
+// Every component of the carried package written with command 138, as the update does, to a
+// loader that answers at once; beside it, the CPU time of a memcpy of the same bytes.
 void BM_CarriedPackageTransfer(benchmark::State& state) {
     const std::vector<uint8_t> package = BuildCarriedPackage();
     std::array<ComponentSlot, kComponentKinds> slots;
@@ -69,7 +66,7 @@ void BM_CarriedPackageTransfer(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = MemcpyYardstick::ProcessCpuSeconds();
         int result = kStatusOk;
         for (const ComponentSlot& slot : slots) {
             if (!slot.Present() || result != kStatusOk) {
@@ -80,7 +77,7 @@ void BM_CarriedPackageTransfer(benchmark::State& state) {
             block.SetU32(4, slot.length);
             result = WriteComponent(link->channel.get(), &block);
         }
-        cpuSeconds += ProcessCpuSeconds() - cpuStart;
+        cpuSeconds += MemcpyYardstick::ProcessCpuSeconds() - cpuStart;
 
         state.PauseTiming();
         const std::vector<uint8_t> image = link->loader->Image();
@@ -102,7 +99,12 @@ void BM_CarriedPackageTransfer(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(package.size()) * state.iterations());
     state.counters["reports_per_s"] = benchmark::Counter(reports, benchmark::Counter::kIsRate);
     state.counters["reports_per_package"] = reports / iterations;
-    state.counters["cpu_ms_per_MiB"] = cpuSeconds * 1000.0 / (megabytes * iterations);
+    const double cpuMsPerMiB = cpuSeconds * 1000.0 / (megabytes * iterations);
+    const double memcpyMsPerMiB =
+        MemcpyYardstick::Measure(package.size()).cpuSeconds * 1000.0 / megabytes;
+    state.counters["cpu_ms_per_MiB"] = cpuMsPerMiB;
+    state.counters["memcpy_cpu_ms_per_MiB"] = memcpyMsPerMiB;
+    state.counters["ratio"] = cpuMsPerMiB / memcpyMsPerMiB;
 }
 
 BENCHMARK(BM_CarriedPackageTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -86,7 +86,8 @@ double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs
 }
 
 // The carried package written to the emulated device, whose report time is the argument:
-// 1 ms models full-speed USB frames, 0 runs as fast as the host allows.
+// 1 ms models full-speed USB frames, 0 runs as fast as the host allows. The CPU time counts
+// the emulated device too, which runs in this process.
 void BM_CarriedTransferOnFrames(benchmark::State& state) {
     const auto reportMs = static_cast<uint32_t>(state.range(0));
     Slots slots;
@@ -96,11 +97,14 @@ void BM_CarriedTransferOnFrames(benchmark::State& state) {
         return;
     }
     EmulatedHidBus bus;
+    double cpuSeconds = 0;
     const std::optional<double> measuredMs = TimeIterations(
         state, [&] { return TransferOnNewDevice(slots, bus, bus, reportMs); },
-        "the transfer failed");
+        "the transfer failed", &cpuSeconds);
     if (measuredMs) {
         ReportFigures(state, count, YardstickMs(slots, count, reportMs), *measuredMs);
+        ReportThroughput(state, count, FinishPausesMs(slots, UpdateMode(reportMs).timing),
+                         *measuredMs, cpuSeconds, kCarriedPackageSize);
     }
 }
 

@@ -31,16 +31,6 @@ ModelSettings NormalMode(uint32_t reportMs) {
     return settings;
 }
 
-UpdateJob JobOf(const Slots& slots) {
-    UpdateJob job;
-    for (const ComponentSlot& slot : slots) {
-        if (slot.Present()) {
-            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
-        }
-    }
-    return job;
-}
-
 // One whole update, from the device's arrival in normal mode to the update thread's result, with
 // the device on `bus` and the host on `host`; the result is the update's status.
 int UpdateOnNewDevice(const Slots& slots, EmulatedHidBus& bus, HidBus& host, uint32_t reportMs) {
@@ -54,7 +44,7 @@ int UpdateOnNewDevice(const Slots& slots, EmulatedHidBus& bus, HidBus& host, uin
             session.Start() &&
             session.PumpUntil([&] { return session.Mode() == kModeNormal && session.LinkOpen(); },
                               kPatienceMs);
-        if (ready && session.StartUpdate(JobOf(slots), nullptr) &&
+        if (ready && session.StartUpdate(UpdateJob::OfSlots(slots), nullptr) &&
             session.PumpUntil([&] { return session.Result().has_value(); }, kPatienceMs)) {
             status = *session.Result();
         }

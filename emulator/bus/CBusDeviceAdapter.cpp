@@ -13,7 +13,7 @@ std::shared_ptr<CBusDeviceAdapter> CBusDeviceAdapter::Create(EmulatedHidBus& bus
 }
 
 CBusDeviceAdapter::CBusDeviceAdapter(EmulatedHidBus& bus, ModelSettings settings)
-    : bus_(bus), model_(std::move(settings)) {}
+    : bus_(bus), hostAccess_(settings.hostAccess), model_(std::move(settings)) {}
 
 CBusDeviceAdapter::~CBusDeviceAdapter() {
     Stop();
@@ -132,9 +132,14 @@ void CBusDeviceAdapter::PlugWithProduct(uint16_t productId) {
     info.productId = productId;
     info.version = 0x0100;
     info.descriptor = MakeVendorDescriptor(kModelReportLength, kModelReportLength);
-    const std::string path = bus_.Plug(info, shared_from_this());
+    const std::string path = bus_.Plug(info, shared_from_this(), OpenableAs(productId));
     std::lock_guard<std::mutex> guard(mutex_);
     path_ = path;
+}
+
+bool CBusDeviceAdapter::OpenableAs(uint16_t productId) const {
+    return hostAccess_ == ModelHostAccess::Granted ||
+           (hostAccess_ == ModelHostAccess::NormalModeOnly && productId != kModelProductUpdate);
 }
 
 void CBusDeviceAdapter::UnplugFromBus() {

@@ -50,7 +50,10 @@ class CBusDeviceAdapter : public EmulatedHidEndpoint,
     void PlugWithProduct(uint16_t productId);
     void UnplugFromBus();
 
+    bool OpenableAs(uint16_t productId) const;
+
     EmulatedHidBus& bus_;
+    const ModelHostAccess hostAccess_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     CDeviceModel model_;

@@ -76,6 +76,13 @@ TEST(SettingsParser, ReadsTheOtherFaults) {
     EXPECT_TRUE(settings.faults.versionsFail);
 }
 
+TEST(SettingsParser, ReadsTheHostAccess) {
+    EXPECT_EQ(Parsed("").hostAccess, ModelHostAccess::Granted);
+    EXPECT_EQ(Parsed("access=denied").hostAccess, ModelHostAccess::Denied);
+    EXPECT_EQ(Parsed("access=normal-only").hostAccess, ModelHostAccess::NormalModeOnly);
+    EXPECT_EQ(Parsed("access=denied,access=granted").hostAccess, ModelHostAccess::Granted);
+}
+
 struct PointCase {
     std::string text;
     ModelUnplugPoint point;
@@ -112,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MalformedSettingsTest,
                                          "uamc=12345678901234567", "nak=0x10000", "nak=1@0",
                                          "drop=1@2*0", "bad-kind=1@2+*3", "bad-length=x",
                                          "last-block-result=256", "unplug=block:", "unplug=later",
-                                         "versions-fail=maybe", "restart-ms=4294967296"));
+                                         "versions-fail=maybe", "restart-ms=4294967296",
+                                         "access=", "access=update-only"));
 
 TEST(SettingsParser, ErrorWithoutAPlaceForIt) {
     ModelSettings settings;

@@ -33,16 +33,6 @@ std::vector<uint8_t> SmallPackage(bool corruptFirst = false) {
     return PackageBuilder().Add(first).Add(ComponentBuilder(PackageKind::Fwup, 4097)).Build();
 }
 
-UpdateJob JobOf(const Slots& slots) {
-    UpdateJob job;
-    for (const ComponentSlot& slot : slots) {
-        if (slot.Present()) {
-            job.entries[job.count++] = UpdateEntry{slot.data.get(), slot.length, nullptr, 0};
-        }
-    }
-    return job;
-}
-
 // Target code of each component start request, in the order sent.
 std::vector<int> StartedTargets(const UpdateRig& rig) {
     std::vector<int> targets;
@@ -75,7 +65,7 @@ class CFirmUpdaterTest : public ::testing::Test {
         CDeviceSession session;
         EXPECT_TRUE(session.Start());
         EXPECT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
-        EXPECT_TRUE(session.StartUpdate(JobOf(slots), nullptr));
+        EXPECT_TRUE(session.StartUpdate(UpdateJob::OfSlots(slots), nullptr));
         EXPECT_TRUE(
             session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
         return session.Result().value_or(1);
@@ -136,8 +126,9 @@ TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
     ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
     EXPECT_EQ(session.Versions()[kKindUamc], L"3.12");
     std::vector<int> progress;
-    ASSERT_TRUE(session.StartUpdate(
-        JobOf(slots), [&](int percent, const UpdateState&) { progress.push_back(percent); }));
+    ASSERT_TRUE(
+        session.StartUpdate(UpdateJob::OfSlots(slots),
+                            [&](int percent, const UpdateState&) { progress.push_back(percent); }));
     ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
     ASSERT_EQ(session.Result(), kStatusOk);
 
@@ -182,7 +173,7 @@ TEST_P(UpdatePhases, FollowTheSequenceWithTheBytesEachEntryHasWritten) {
     UpdateRig rig(row.settings);
     Slots slots;
     ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
-    const UpdateJob job = JobOf(slots);
+    const UpdateJob job = UpdateJob::OfSlots(slots);
     CDeviceSession session;
     ASSERT_TRUE(session.Start());
     ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
@@ -252,7 +243,7 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
     }
 
     void StartUpdater() {
-        UpdateJob job = JobOf(slots);
+        UpdateJob job = UpdateJob::OfSlots(slots);
         job.targetWindow = window;
         job.resultMessage = kAppMessage + 3;
         updater.SetCommandInterface(&comm);

@@ -63,6 +63,9 @@ for tier in $tiers; do
             -DKRM_BUILD_UI=OFF -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
         wineserver -p  # one server for the whole tier rather than one per wine start
         trap 'wineserver -k 2>/dev/null || true' EXIT
+        # The prefix's services start now, away from the build's output: started by a build step
+        # they would keep its pipe open, and the build would wait on them for good.
+        wineboot --init >/dev/null 2>&1
         cmake --build build-win -j "$jobs"
         # Sped-up clocks under wine on a loaded machine now and then miss a deadline: a binary
         # that fails is run once more, and only a second failure fails the tier.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The project's test command: install, configure, build and run every test tier.
-# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm deb"; "win" is extra); each tier has its own
-# build directory.
+# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm deb win"); each tier has its own build
+# directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb}
+tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb win}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 

@@ -6,9 +6,13 @@
 
 namespace krm {
 
+std::filesystem::path PathFromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, size_t limit,
                                                   std::string* error) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathFromUtf8(path), std::ios::binary);
     if (!file) {
         *error = "cannot open '" + path + "': " + std::strerror(errno);
         return std::nullopt;

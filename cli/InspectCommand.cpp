@@ -127,7 +127,7 @@ int RunExportCarried(ToolContext& context) {
         return UsageError(context, "export-carried takes a FILE to write");
     }
     const std::span<const uint8_t> embedded = Resources::Find("BIN", kCarriedId);
-    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(*file), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(embedded.data()),
               static_cast<std::streamsize>(embedded.size()));
     if (!out) {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <csignal>
-
 namespace krm {
 
-// While it lives, a first Ctrl+C (SIGINT) does not end the program but writes a warning to `fd`:
-// stopping during a firmware write could leave the device without working firmware. A second
-// Ctrl+C ends the program as usual. The previous handling comes back on destruction. One at a
-// time per process.
+// While it lives, a first Ctrl+C (SIGINT; the console's Ctrl+C event on Windows) does not end the
+// program but writes a warning to `fd`: stopping during a firmware write could leave the device
+// without working firmware. A second Ctrl+C ends the program as usual. The previous handling comes
+// back on destruction. One at a time per process.
 class InterruptNotice {
   public:
     explicit InterruptNotice(int fd);
@@ -19,11 +17,6 @@ class InterruptNotice {
     static constexpr char kWarning[] =
         "\nkrm2468-tool: the firmware is being written. Stopping now could leave the device "
         "without working firmware, so the update goes on. Press Ctrl+C again to stop anyway.\n";
-
-  private:
-    static void OnInterrupt(int signal);
-
-    struct sigaction previous_ {};
 };
 
 }  // namespace krm

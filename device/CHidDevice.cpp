@@ -12,6 +12,16 @@ namespace {
 // hidraw never moves more than this in one report, so no honest descriptor declares more.
 constexpr int kLargestReport = 16384 + 1;
 
+// A bus without raw descriptors (Windows) hands over the lengths its system's parser found; the
+// matching rule is the same for both.
+bool ReadCaps(const HidInterfaceInfo& info, ReportCaps* caps) {
+    if (info.descriptor.empty() && info.systemCaps) {
+        *caps = *info.systemCaps;
+        return true;
+    }
+    return ReportDescriptorParser::Parse(info.descriptor, caps);
+}
+
 bool IsWildcard(int vendorId, int productId) {
     return vendorId == 0 && productId == 0;
 }
@@ -40,7 +50,7 @@ bool ListedMayMatch(const HidInterfaceInfo& listed, int vendorId, int productId,
         return false;
     }
     ReportCaps caps;
-    return ReportDescriptorParser::Parse(listed.descriptor, &caps) &&
+    return ReadCaps(listed, &caps) &&
            Matches(listed, caps, vendorId, productId, inputLength, outputLength);
 }
 
@@ -167,8 +177,8 @@ std::unique_ptr<HidDeviceRecord> CHidDevice::OpenAndTest(const HidInterfaceInfo&
         return nullptr;
     }
     ReportCaps& caps = record->capabilities;
-    if (!ReportDescriptorParser::Parse(record->attributes.descriptor, &caps) ||
-        caps.inputLength > kLargestReport || caps.outputLength > kLargestReport) {
+    if (!ReadCaps(record->attributes, &caps) || caps.inputLength > kLargestReport ||
+        caps.outputLength > kLargestReport) {
         return nullptr;
     }
     if (!Matches(record->attributes, caps, vendor, product, inLength, outLength)) {

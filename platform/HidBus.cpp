@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/HidrawBus.h"
+#include "platform/SystemHidBus.h"
 
 namespace krm {
 namespace {
@@ -15,8 +15,7 @@ HidBus& HidBus::Active() {
     if (HidBus* bus = installed.load()) {
         return *bus;
     }
-    static HidrawBus system;
-    return system;
+    return SystemHidBus();
 }
 
 void HidBus::Install(HidBus* bus) {

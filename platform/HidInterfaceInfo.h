@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ReportCaps.h"
 
 namespace krm {
 
@@ -13,6 +16,9 @@ struct HidInterfaceInfo {
     uint16_t productId = 0;
     uint16_t version = 0;
     std::vector<uint8_t> descriptor;  // raw report descriptor
+    // What the system's own HID parser found, from a bus that gives no raw descriptor (Windows);
+    // used only while `descriptor` is empty.
+    std::optional<ReportCaps> systemCaps;
 };
 
 }  // namespace krm

@@ -20,13 +20,16 @@ Registry& TheRegistry() {
 }
 
 // Unregisters the thread's queue when the thread ends, so that posts to it fail from then on.
+// The identifier is kept here: on Windows the other thread_local may be gone by the time this
+// one ends, and asking for it again would hand out a new one.
 struct QueueHolder {
     std::shared_ptr<MessageQueue> queue;
+    uint32_t threadId = 0;
     ~QueueHolder() {
         if (queue) {
             Registry& registry = TheRegistry();
             std::lock_guard<std::mutex> guard(registry.mutex);
-            registry.queues.erase(MessageQueue::CurrentThreadId());
+            registry.queues.erase(threadId);
         }
     }
 };
@@ -40,7 +43,8 @@ MessageQueue& MessageQueue::ForCurrentThread() {
         holder.queue = std::make_shared<MessageQueue>();
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> guard(registry.mutex);
-        registry.queues[CurrentThreadId()] = holder.queue;
+        holder.threadId = CurrentThreadId();
+        registry.queues[holder.threadId] = holder.queue;
     }
     return *holder.queue;
 }

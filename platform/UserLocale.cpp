@@ -1,7 +1,6 @@
 #include "platform/UserLocale.h"
 
 #include <array>
-#include <cstdlib>
 
 namespace krm {
 namespace {
@@ -102,16 +101,6 @@ uint32_t UserLocale::LcidFromPosixName(std::string_view name) {
         }
     }
     return kNeutral;
-}
-
-uint32_t UserLocale::DefaultLcid() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0') {
-            return LcidFromPosixName(value);
-        }
-    }
-    return kEnglishUs;
 }
 
 }  // namespace krm

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages; does nothing when all is there.
-# Usage: scripts/install-deps.sh [build|test|vm|deb]   (test includes build; vm and deb include test)
+# Usage: scripts/install-deps.sh [build|test|vm|deb|win]   (test includes build; vm, deb and win
+# include test)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -20,6 +21,12 @@ fi
 if [[ $set_name == deb ]]; then
     # A fresh Debian 12 to install the package into.
     packages+=(debootstrap)
+fi
+if [[ $set_name == win ]]; then
+    # The Windows cross build (posix thread model for std::thread) and wine to run what it makes;
+    # googletest brings the test framework's sources, built with the cross compiler.
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               mingw-w64-x86-64-dev googletest wine wine64)
 fi
 
 missing=()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The project's test command: install, configure, build and run every test tier.
-# KRM_TIERS picks tiers (default: "unit asan fuzz"); each tier has its own build directory.
+# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm deb win"); each tier has its own build
+# directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb}
+tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb win}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 
@@ -51,6 +52,24 @@ for tier in $tiers; do
         configure build
         cmake --build build -j "$jobs"
         ctest --test-dir build -L deb --output-on-failure
+        ;;
+    win)
+        # The core and krm2468-tool cross-built for Windows, every test binary run once under wine.
+        bash scripts/install-deps.sh win
+        export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all
+        mkdir -p "$WINEPREFIX"
+        # The unit tier's native build, when there, is what the Windows outputs are compared with.
+        configure build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+            -DKRM_BUILD_UI=OFF -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
+        wineserver -p  # one server for the whole tier rather than one per wine start
+        trap 'wineserver -k 2>/dev/null || true' EXIT
+        # The prefix's services start now, away from the build's output: started by a build step
+        # they would keep its pipe open, and the build would wait on them for good.
+        wineboot --init >/dev/null 2>&1
+        cmake --build build-win -j "$jobs"
+        # Sped-up clocks under wine on a loaded machine now and then miss a deadline: a binary
+        # that fails is run once more, and only a second failure fails the tier.
+        ctest --test-dir build-win -L win -j "$jobs" --output-on-failure --repeat until-pass:2
         ;;
     *)
         echo "unknown tier: $tier" >&2

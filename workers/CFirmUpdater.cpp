@@ -4,6 +4,7 @@
 
 #include "device/CommandStatus.h"
 #include "device/TransferProgress.h"
+#include "platform/CTimerResolution.h"
 #include "platform/Clock.h"
 #include "workers/DeviceMode.h"
 
@@ -57,6 +58,7 @@ void CFirmUpdater::Clear() {
 }
 
 int CFirmUpdater::Run() {
+    const CTimerResolution fineTimer;  // the transfer paces its frames in 1 ms steps
     const int result = RunSteps();
     WindowRegistry::Post(job.targetWindow,
                          Message{job.resultMessage, static_cast<uintptr_t>(result), 0});

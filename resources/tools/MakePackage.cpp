@@ -1,6 +1,7 @@
 // Host tool run at build time: writes the carried firmware package (resource "BIN" 131) to the
 // file named by its argument.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool written = std::fwrite(package.data(), 1, package.size(), file) == package.size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), argv[1]) != 0) {
+    const bool closed = std::fclose(file) == 0;
+    // std::filesystem::rename replaces an existing target on Windows too, where std::rename fails.
+    std::error_code renameError;
+    if (closed && written) {
+        std::filesystem::rename(temporary, argv[1], renameError);
+    }
+    if (!closed || !written || renameError) {
         std::perror(argv[1]);
         std::remove(temporary.c_str());
         return 1;

@@ -35,12 +35,20 @@ TEST_F(ClockTest, SpeedupShortensRealWaits) {
     EXPECT_GE(Clock::TickCount() - before, 500u);
 }
 
+// sleep_until may wake early where sleeps are whole milliseconds (mingw-w64 rounds down); the
+// test is about the time the clock names, so it sleeps until that time has really come.
+void SleepUntilReached(std::chrono::steady_clock::time_point time) {
+    while (std::chrono::steady_clock::now() < time) {
+        std::this_thread::sleep_until(time);
+    }
+}
+
 TEST_F(ClockTest, WaitUntilATicksRealTimeReachesItAcrossTheWrap) {
     Clock::SetSpeedup(50);
     Clock::SetTickCount(0xFFFFFFFFu - 2);
     const uint32_t start = Clock::TickCount();
     for (uint32_t ahead = 1; ahead <= 8; ++ahead) {
-        std::this_thread::sleep_until(Clock::RealTimeOfTick(start + ahead));
+        SleepUntilReached(Clock::RealTimeOfTick(start + ahead));
         EXPECT_GE(Clock::TickCount() - start, ahead);
     }
 }

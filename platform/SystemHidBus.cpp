@@ -1,0 +1,12 @@
+#include "platform/SystemHidBus.h"
+
+#include "platform/HidrawBus.h"
+
+namespace krm {
+
+HidBus& SystemHidBus() {
+    static HidrawBus system;
+    return system;
+}
+
+}  // namespace krm

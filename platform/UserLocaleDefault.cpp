@@ -1,0 +1,17 @@
+#include <cstdlib>
+
+#include "platform/UserLocale.h"
+
+namespace krm {
+
+uint32_t UserLocale::DefaultLcid() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            return LcidFromPosixName(value);
+        }
+    }
+    return kEnglishUs;
+}
+
+}  // namespace krm

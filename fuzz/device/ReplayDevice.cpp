@@ -26,8 +26,9 @@ void ReplayDevice::AddBatch(std::vector<std::vector<uint8_t>> reports) {
 
 void ReplayDevice::AddResponse(std::span<const uint8_t> message, bool middlesLost) {
     std::vector<std::vector<uint8_t>> reports{Report(kResponseFirst, message)};
-    const bool fitsFirst = message.size() < MessageHeader::kSize ||
-                           MessageHeader::Read(message.data()).length <= kFirstPayloadRoom;
+    // Judged on the zero-padded segment, as the channel judges it.
+    const bool fitsFirst =
+        MessageHeader::Read(reports.front().data() + 1).length <= kFirstPayloadRoom;
     if (!fitsFirst) {
         std::vector<std::vector<uint8_t>> rest;
         for (size_t at = kSegment; at < message.size(); at += kSegment) {

@@ -114,6 +114,12 @@ bool CDeviceChannel::AwaitCompletion(int timeoutMs, bool* answered) {
     return true;
 }
 
+bool CDeviceChannel::ResponseIsWhole() const {
+    return responseReceived >= MessageHeader::kSize &&
+           responseReceived >=
+               MessageHeader::kSize + MessageHeader::Read(responseBuffer.data()).length;
+}
+
 void CDeviceChannel::ClearPending() {
     std::lock_guard<std::mutex> guard(handoverMutex);
     pendingCount = 0;
@@ -122,6 +128,7 @@ void CDeviceChannel::ClearPending() {
 
 void CDeviceChannel::TakeOldestPending() {
     std::memcpy(responseBuffer.data(), pending[pendingFirst].data(), pendingLength[pendingFirst]);
+    responseReceived = pendingLength[pendingFirst];
     pendingFirst = (pendingFirst + 1) % kPendingMessages;
     --pendingCount;
 }

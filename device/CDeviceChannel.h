@@ -53,6 +53,12 @@ class CDeviceChannel {
 
     uint8_t* RequestBuffer() { return requestBuffer.data(); }
     const uint8_t* ResponseBuffer() const { return responseBuffer.data(); }
+    // Bytes of the message in ResponseBuffer() that came from the device (whole segments); the
+    // rest of the buffer is left over from earlier messages.
+    size_t ResponseReceived() const { return responseReceived; }
+    // True when the device sent at least the header and the payload its length field declares;
+    // a response missing segments is completed by its last one and would read leftovers.
+    bool ResponseIsWhole() const;
     const uint8_t* NotificationBuffer() const { return notificationBuffer.data(); }
     Event& CompletionEvent() { return completionEvent; }
     int LastStatus() const { return lastStatus; }
@@ -91,6 +97,7 @@ class CDeviceChannel {
     // Sender side.
     std::array<uint8_t, kRequestBufferSize> requestBuffer{};
     ResponseStore responseBuffer{};
+    size_t responseReceived = 0;
     std::array<uint8_t, 256> outputReport{};
 
     // Receive-thread side. A complete message is queued in `pending` under `handoverMutex` and

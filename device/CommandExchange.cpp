@@ -20,9 +20,10 @@ MessageHeader RequestHeader(const CommandRow& row, const CommandBlock& block, si
     return header;
 }
 
-bool IsExpectedAnswer(const MessageHeader& answer, const CommandRow& row, uint16_t answerLength) {
+bool IsExpectedAnswer(const CDeviceChannel& channel, const CommandRow& row, uint16_t answerLength) {
+    const MessageHeader answer = MessageHeader::Read(channel.ResponseBuffer());
     return answer.length == answerLength && answer.kind == row.AnswerKind() &&
-           answer.opcode == row.opcode;
+           answer.opcode == row.opcode && channel.ResponseIsWhole();
 }
 
 }  // namespace
@@ -56,8 +57,7 @@ int ExchangeRow(const CommandRow& row, CDeviceChannel& channel, const CommandBlo
     if (status != kStatusOk) {
         return status;
     }
-    const MessageHeader answer = MessageHeader::Read(channel.ResponseBuffer());
-    return IsExpectedAnswer(answer, row, answerLength) ? kStatusOk : kStatusUnexpectedAnswer;
+    return IsExpectedAnswer(channel, row, answerLength) ? kStatusOk : kStatusUnexpectedAnswer;
 }
 
 const uint8_t* AnswerPayload(const CDeviceChannel& channel) {

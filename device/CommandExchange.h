@@ -13,8 +13,9 @@ namespace krm {
 int CheckHandlerArguments(const CDeviceChannel* channel, const CommandBlock* block);
 
 // Builds the row's request in the channel's request buffer (header, the row's block bytes, then
-// `trailing`), sends it with the row's time-out and accepts only an answer of the row's answer
-// kind and opcode carrying exactly `answerLength` payload bytes. 0, -12, or the status of Send.
+// `trailing`), sends it with the row's time-out and accepts only a whole answer of the row's
+// answer kind and opcode carrying exactly `answerLength` payload bytes. 0, -12, or the status of
+// Send.
 int ExchangeRow(const CommandRow& row, CDeviceChannel& channel, const CommandBlock& block,
                 std::span<const uint8_t> trailing, uint16_t answerLength);
 

@@ -38,6 +38,9 @@ int PassThrough(const CommandRow& row, CDeviceChannel* channel, CommandBlock* bl
     if (status != kStatusOk) {
         return status;
     }
+    if (!channel->ResponseIsWhole()) {
+        return kStatusUnexpectedAnswer;
+    }
     const uint8_t* answer = channel->ResponseBuffer();
     const size_t answerTotal = MessageHeader::kSize + MessageHeader::Read(answer).length;
     std::memcpy(message, answer, std::min(size, answerTotal));

@@ -115,7 +115,7 @@ int SendRequest(CDeviceChannel& channel, int timeoutMs) {
 bool IsExpectedAnswer(const CDeviceChannel& channel, const ExpectedAnswer& expected) {
     const MessageHeader header = MessageHeader::Read(channel.ResponseBuffer());
     return header.kind == expected.kind && header.opcode == expected.opcode &&
-           header.length == expected.length;
+           header.length == expected.length && channel.ResponseIsWhole();
 }
 
 uint8_t AnswerPayloadByte(const CDeviceChannel& channel) {

@@ -9,7 +9,6 @@ namespace {
 // Item types and tags, HID 1.11 sections 6.2.2.2 to 6.2.2.8.
 constexpr uint8_t kTypeMain = 0;
 constexpr uint8_t kTypeGlobal = 1;
-constexpr uint8_t kTypeLocal = 2;
 constexpr uint8_t kLongItemPrefix = 0xFE;
 
 constexpr uint8_t kTagInput = 0x8;
@@ -143,7 +142,9 @@ bool ApplyMainItem(ParseState* state, const Item& item, std::string* error) {
             --state->collectionDepth;
             return true;
         default:
-            return Fail(error, state->offset, "reserved main item tag");
+            // Reserved tags, such as the zero padding some devices ship after the last item:
+            // skipped, as the Linux HID core skips them.
+            return true;
     }
 }
 
@@ -205,11 +206,10 @@ bool ApplyItem(ParseState* state, const Item& item, std::string* error) {
             return ApplyMainItem(state, item, error);
         case kTypeGlobal:
             return ApplyGlobalItem(state, item, error);
-        case kTypeLocal:
-            // Usages, designators and strings do not change lengths.
-            return true;
         default:
-            return Fail(error, state->offset, "reserved item type");
+            // Local items (usages, designators, strings) do not change lengths; items of the
+            // reserved type are skipped, as the Linux HID core skips them.
+            return true;
     }
 }
 

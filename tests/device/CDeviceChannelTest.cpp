@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <numeric>
+#include <span>
+#include <string>
 
 #include "device/CDeviceChannel.h"
 #include "device/CommandStatus.h"
@@ -254,6 +257,70 @@ TEST_F(CDeviceChannelTest, LargestResponseFitsTheLimit) {
     });
     ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
     EXPECT_EQ(channel->ResponseBuffer()[8 + 65534], 0x77);
+}
+
+struct ReceivedCase {
+    const char* name;
+    uint16_t length;           // payload bytes the header declares
+    std::vector<size_t> sent;  // which segments of the message go out, in order
+    size_t received;
+    bool whole;
+};
+
+class ResponseReceived : public CDeviceChannelTest,
+                         public ::testing::WithParamInterface<ReceivedCase> {};
+
+// The last segment completes a response whatever came before it; only the count of received
+// bytes tells a response with lost segments from a whole one.
+TEST_P(ResponseReceived, CountsTheBytesTheDeviceSent) {
+    const ReceivedCase& c = GetParam();
+    device->OnRequest([&c](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> message(MessageHeader::kSize + c.length, 0x5A);
+        Answer(0x0006, 0, c.length).Write(message.data());
+        message.resize((message.size() + 62) / 63 * 63, 0);
+        for (size_t i = 0; i < c.sent.size(); ++i) {
+            const uint8_t type = i == 0
+                                     ? kResponseFirst
+                                     : (i + 1 == c.sent.size() ? kResponseLast : kResponseMiddle);
+            self.SendReport(type, std::span(message).subspan(c.sent[i] * 63, 63));
+        }
+    });
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+    EXPECT_EQ(channel->ResponseReceived(), c.received);
+    EXPECT_EQ(channel->ResponseIsWhole(), c.whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, ResponseReceived,
+    ::testing::Values(ReceivedCase{"OneReport", 55, {0}, 63, true},
+                      ReceivedCase{"TwoReports", 118, {0, 1}, 126, true},
+                      ReceivedCase{"AllReports", 300, {0, 1, 2, 3, 4}, 315, true},
+                      ReceivedCase{"MiddlesLost", 300, {0, 4}, 126, false},
+                      ReceivedCase{"OneMiddleLost", 300, {0, 1, 3, 4}, 252, false},
+                      ReceivedCase{"LastLost", 119, {0, 1}, 126, false}),
+    [](const ::testing::TestParamInfo<ReceivedCase>& tested) {
+        return std::string(tested.param.name);
+    });
+
+TEST_F(CDeviceChannelTest, LostSegmentsLeaveTheEarlierResponsesBytesUncounted) {
+    std::atomic<int> requests{0};
+    device->OnRequest([&requests](ScriptedHidDevice& self, const std::vector<uint8_t>&) {
+        std::vector<uint8_t> message(MessageHeader::kSize + 300, ++requests == 1 ? 0x11 : 0x22);
+        Answer(0x0006, 0, 300).Write(message.data());
+        if (requests == 1) {
+            self.SendMessage(message, kResponseFirst, kResponseMiddle, kResponseLast);
+            return;
+        }
+        self.SendReport(kResponseFirst, std::span(message).first(63));
+        self.SendReport(kResponseLast, std::span(message).subspan(252));
+    });
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+    ASSERT_TRUE(channel->ResponseIsWhole());
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);
+    EXPECT_FALSE(channel->ResponseIsWhole());
+    EXPECT_EQ(channel->ResponseReceived(), 126u);
+    EXPECT_EQ(channel->ResponseBuffer()[63], 0x22) << "the last segment follows the first";
+    EXPECT_EQ(channel->ResponseBuffer()[126], 0x11) << "left over from the first response";
 }
 
 struct NotificationCase {

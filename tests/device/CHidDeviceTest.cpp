@@ -8,6 +8,7 @@
 #include "device/CHidDevice.h"
 #include "device/DeviceIdentity.h"
 #include "platform/Clock.h"
+#include "platform/VendorDescriptor.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
 
@@ -69,6 +70,18 @@ TEST_P(ReportLengthMatch, RequestedLengthPlusIdentifierByteMustEqualDeclared) {
 INSTANTIATE_TEST_SUITE_P(Lengths, ReportLengthMatch,
                          ::testing::Values(LengthCase{63, false}, LengthCase{64, true},
                                            LengthCase{65, false}));
+
+// Devices pad their descriptor with zero bytes (reserved main items) that the HID core skips.
+TEST_F(CHidDeviceTest, DescriptorWithTrailingZeroPaddingIsMatchedAndOpened) {
+    HidInterfaceInfo info;
+    info.vendorId = kVendorId;
+    info.productId = kProductNormal;
+    info.descriptor = MakeVendorDescriptor(64, 64);
+    info.descriptor.resize(64, 0x00);
+    bus.Plug(info, ScriptedHidDevice::Create(bus));
+    EXPECT_NE(hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+    EXPECT_TRUE(hid.IsOpen());
+}
 
 TEST_F(CHidDeviceTest, LengthsAbove256FailWithoutEnumeratingAnd256IsAccepted) {
     InterposedBus counting(bus);

@@ -40,6 +40,10 @@ inline std::vector<uint8_t> Padded(std::vector<uint8_t> message) {
     return message;
 }
 
+// How a scripted answer travels: as response reports, as one notification report (a completion
+// notice), or as the first and last response reports only, the middle ones lost.
+enum class Delivery { Reports, Notice, FirstAndLastOnly };
+
 // A command interface with an open link (mode 1) to a scripted device on the emulated bus.
 class CommandLinkTest : public EmulatedBusTest {
   protected:
@@ -55,17 +59,29 @@ class CommandLinkTest : public EmulatedBusTest {
         EmulatedBusTest::TearDown();
     }
 
-    // Every request is answered with `message`: as response reports, or as one notification
-    // report when `asNotice` (a completion notice).
-    void AnswerWith(std::vector<uint8_t> message, bool asNotice = false) {
-        device->OnRequest([message = std::move(message), asNotice](ScriptedHidDevice& self,
+    // Every request is answered with `message`, delivered as `delivery` says.
+    void AnswerWith(std::vector<uint8_t> message, Delivery delivery = Delivery::Reports) {
+        device->OnRequest([message = std::move(message), delivery](ScriptedHidDevice& self,
                                                                    const std::vector<uint8_t>&) {
-            if (asNotice) {
-                self.SendReport(kNotification, message);
-            } else {
-                self.SendMessage(message, kResponseFirst, kResponseMiddle, kResponseLast);
+            switch (delivery) {
+                case Delivery::Reports:
+                    self.SendMessage(message, kResponseFirst, kResponseMiddle, kResponseLast);
+                    break;
+                case Delivery::Notice:
+                    self.SendReport(kNotification, message);
+                    break;
+                case Delivery::FirstAndLastOnly:
+                    SendFirstAndLast(self, message);
+                    break;
             }
         });
+    }
+
+    static void SendFirstAndLast(ScriptedHidDevice& self, const std::vector<uint8_t>& message) {
+        const std::vector<uint8_t> padded = Padded(message);
+        const std::span<const uint8_t> bytes(padded);
+        self.SendReport(kResponseFirst, bytes.first(kSegmentBytes));
+        self.SendReport(kResponseLast, bytes.last(kSegmentBytes));
     }
 
     size_t ReportsWritten() const { return device->Written().size(); }

@@ -126,7 +126,7 @@ CallerState ExpectedAfterSuccess(const ExpectedCommand& command, const CallerSta
 struct Rejection {
     std::string name;
     std::vector<uint8_t> answer;
-    bool asNotice;
+    Delivery delivery;
     int status;
 };
 
@@ -138,7 +138,7 @@ std::vector<uint8_t> WithHeader(std::vector<uint8_t> answer, size_t at, uint8_t 
 std::vector<Rejection> RejectionsFor(const ExpectedCommand& command) {
     const std::vector<uint8_t> accepted = AcceptedAnswer(command);
     std::vector<Rejection> rejections{
-        {"failure status", WithHeader(accepted, 4, 0x01), false, kStatusDeviceRefused}};
+        {"failure status", WithHeader(accepted, 4, 0x01), Delivery::Reports, kStatusDeviceRefused}};
     if (command.passThrough) {
         return rejections;
     }
@@ -149,19 +149,25 @@ std::vector<Rejection> RejectionsFor(const ExpectedCommand& command) {
                        AnswerPayload(n, command.code), kAnswerValue);
     };
     rejections.push_back(
-        {"one byte longer", withLength(length + 1), false, kStatusUnexpectedAnswer});
+        {"one byte longer", withLength(length + 1), Delivery::Reports, kStatusUnexpectedAnswer});
     if (length > 0) {
-        rejections.push_back(
-            {"one byte shorter", withLength(length - 1), false, kStatusUnexpectedAnswer});
+        rejections.push_back({"one byte shorter", withLength(length - 1), Delivery::Reports,
+                              kStatusUnexpectedAnswer});
     }
     rejections.push_back({"answer kind of the other direction",
-                          WithHeader(accepted, 0, static_cast<uint8_t>(answerKind ^ 2)), false,
-                          kStatusUnexpectedAnswer});
+                          WithHeader(accepted, 0, static_cast<uint8_t>(answerKind ^ 2)),
+                          Delivery::Reports, kStatusUnexpectedAnswer});
     rejections.push_back({"other opcode",
-                          WithHeader(accepted, 2, static_cast<uint8_t>(accepted[2] + 1)), false,
-                          kStatusUnexpectedAnswer});
-    rejections.push_back({"completion notice", WithHeader(accepted, 0, kKindCompletion), true,
-                          kStatusUnexpectedAnswer});
+                          WithHeader(accepted, 2, static_cast<uint8_t>(accepted[2] + 1)),
+                          Delivery::Reports, kStatusUnexpectedAnswer});
+    // An answer of three segments or more can lose its middle ones and still be completed by
+    // its last; the bytes in between would be left over from an earlier answer.
+    if (accepted.size() > 2 * kSegmentBytes) {
+        rejections.push_back({"middle segments missing", accepted, Delivery::FirstAndLastOnly,
+                              kStatusUnexpectedAnswer});
+    }
+    rejections.push_back({"completion notice", WithHeader(accepted, 0, kKindCompletion),
+                          Delivery::Notice, kStatusUnexpectedAnswer});
     return rejections;
 }
 
@@ -211,7 +217,7 @@ TEST_P(EveryCommand, SendsItsRequestAcceptsOnlyItsAnswerAndStoresItsResults) {
     const std::vector<uint8_t> request = Padded(ExpectedRequest(command, initial));
     for (const Rejection& rejection : RejectionsFor(command)) {
         Load(initial);
-        AnswerWith(rejection.answer, rejection.asNotice);
+        AnswerWith(rejection.answer, rejection.delivery);
         const size_t mark = ReportsWritten();
         EXPECT_EQ(app.Dispatch(command.code), rejection.status) << rejection.name;
         EXPECT_EQ(SentSince(mark), request) << rejection.name;

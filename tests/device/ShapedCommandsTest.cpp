@@ -223,5 +223,27 @@ INSTANTIATE_TEST_SUITE_P(
                      Message(kKindWriteAnswer, 0x0999, 4, std::vector<uint8_t>(4, 0x66)), 12}),
     [](const ::testing::TestParamInfo<CopyBackCase>& param) { return param.param.name; });
 
+// A long answer whose middle reports were lost is completed by its last report; handing it back
+// would give the caller bytes left over from the answer before.
+TEST_F(CommandLinkTest, PassThroughRefusesAnAnswerMissingSegments) {
+    constexpr uint32_t kSize = 400;
+    const std::vector<uint8_t> request = Message(kKindRead, 0x0777, 0);
+    std::vector<uint8_t> buffer = request;
+    buffer.resize(kSize, kFill);
+    app.Block().pointers.buffer = buffer.data();
+    app.Block().SetU32(4, kSize);
+    const std::vector<uint8_t> answer =
+        Message(kKindReadAnswer, 0x0777, 300, std::vector<uint8_t>(300, 0x66));
+    AnswerWith(answer);
+    ASSERT_EQ(app.Dispatch(166), kStatusOk) << "a whole answer first, so leftovers exist";
+    std::copy(request.begin(), request.end(), buffer.begin());
+    const std::vector<uint8_t> before = buffer;
+
+    AnswerWith(answer, Delivery::FirstAndLastOnly);
+
+    EXPECT_EQ(app.Dispatch(166), kStatusUnexpectedAnswer);
+    EXPECT_EQ(buffer, before);
+}
+
 }  // namespace
 }  // namespace krm::test

@@ -230,9 +230,19 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ReportIdZero", {0x85, 0x00}, "offset 0: Report ID out of range 1..255"},
         MalformedCase{
             "ReportIdTooLarge", {0x86, 0x00, 0x01}, "offset 0: Report ID out of range 1..255"},
-        MalformedCase{"ReservedItemType", {0x0C}, "offset 0: reserved item type"},
-        MalformedCase{"ReservedMainTag", {0xD0}, "offset 0: reserved main item tag"},
         MalformedCase{"ReservedGlobalTag", {0xC4}, "offset 0: reserved global item tag"},
+        // What the Linux HID core skips does not excuse what it refuses.
+        MalformedCase{"PaddingInsideAnUnclosedCollection",
+                      {0xA1, 0x01, 0x75, 0x08, 0x00, 0x00},
+                      "offset 6: descriptor ends inside a collection"},
+        MalformedCase{
+            "ReservedMainItemRunsPastTheEnd", {0x00, 0x03, 0x01}, "offset 1: item data truncated"},
+        MalformedCase{"ReservedTypeItemRunsPastTheEnd",
+                      {0x75, 0x08, 0x0F, 0x01, 0x02},
+                      "offset 2: item data truncated"},
+        MalformedCase{"ReservedGlobalTagAfterPadding",
+                      {0x75, 0x08, 0x00, 0x00, 0xF4},
+                      "offset 4: reserved global item tag"},
         MalformedCase{"DataBeforeTheFirstReportId",
                       {0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x85, 0x01, 0x81, 0x02},
                       "offset 10: data item before the first Report ID"},
@@ -246,6 +256,59 @@ INSTANTIATE_TEST_SUITE_P(
                       {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02},
                       "offset 10: report longer than 65534 bytes"}),
     [](const testing::TestParamInfo<MalformedCase>& tested) {
+        return std::string(tested.param.name);
+    });
+
+struct SkippedCase {
+    const char* name;
+    Bytes descriptor;
+};
+
+// The Linux HID core (hid_parser_main, hid_parser_reserved) warns about reserved main item tags
+// and items of the reserved type 3 and goes on; real devices ship such items, most often zero
+// bytes padding the descriptor to a fixed size.
+class SkippedItemTest : public testing::TestWithParam<SkippedCase> {};
+
+TEST_P(SkippedItemTest, ChangesNoLengthOfTheKrm2468Descriptor) {
+    ReportCaps caps;
+    std::string error;
+
+    ASSERT_TRUE(ReportDescriptorParser::Parse(GetParam().descriptor, &caps, &error)) << error;
+
+    EXPECT_EQ(caps.inputLength, 65);
+    EXPECT_EQ(caps.outputLength, 65);
+    EXPECT_EQ(caps.featureLength, 0);
+}
+
+Bytes Krm2468With(const Bytes& before, const Bytes& after) {
+    Bytes descriptor = before;
+    const Bytes vendor = MakeVendorDescriptor(64, 64);
+    descriptor.insert(descriptor.end(), vendor.begin(), vendor.end());
+    descriptor.insert(descriptor.end(), after.begin(), after.end());
+    return descriptor;
+}
+
+// Inserts `items` right after the collection opens (bytes 5 and 6 of the descriptor).
+Bytes Krm2468WithInside(const Bytes& items) {
+    Bytes descriptor = MakeVendorDescriptor(64, 64);
+    descriptor.insert(descriptor.begin() + 7, items.begin(), items.end());
+    return descriptor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KernelSkips, SkippedItemTest,
+    testing::Values(
+        SkippedCase{"ZeroPaddingAfterTheLastItem", Krm2468With({}, Bytes(37, 0x00))},
+        SkippedCase{"OneZeroByte", Krm2468With({}, {0x00})},
+        SkippedCase{"ZeroBytesBeforeTheFirstItem", Krm2468With({0x00, 0x00}, {})},
+        SkippedCase{
+            "ReservedMainTagsWithData",
+            Krm2468WithInside({0xD0, 0xE1, 0x01, 0xF2, 0x01, 0x02, 0x13, 0x01, 0x02, 0x03, 0x04})},
+        SkippedCase{
+            "ReservedTypeItemsOfEverySize",
+            Krm2468WithInside({0x0C, 0x1D, 0x01, 0x2E, 0x01, 0x02, 0x3F, 0x01, 0x02, 0x03, 0x04})},
+        SkippedCase{"ReservedTypeItemsPaddingTheEnd", Krm2468With({}, {0xFC, 0xFC, 0xFC})}),
+    [](const testing::TestParamInfo<SkippedCase>& tested) {
         return std::string(tested.param.name);
     });
 

@@ -7,12 +7,12 @@ namespace krm {
 // Re-entrant lock: the same thread may take it again (Dispatch calls into handlers that lock).
 // Meets BasicLockable, so std::lock_guard and std::unique_lock work with it.
 class CriticalSection {
-public:
+  public:
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
     bool try_lock() { return mutex_.try_lock(); }
 
-private:
+  private:
     std::recursive_mutex mutex_;
 };
 

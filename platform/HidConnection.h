@@ -10,7 +10,7 @@ namespace krm {
 // One open HID interface. Reports always carry the report-identifier byte first (0 on a device
 // without numbered reports), whatever the backend's own convention is.
 class HidConnection {
-public:
+  public:
     virtual ~HidConnection() = default;
 
     // Identifiers, version and report descriptor, read from the open interface itself.

@@ -1,17 +1,12 @@
 #include "framework/CSleepInhibitor.h"
 
-#include <unistd.h>
-
-#include "framework/CLogindInhibitSource.h"
-
 namespace krm {
 namespace {
 
 CSleepInhibitor::Source* installed = nullptr;
 
 CSleepInhibitor::Source& ActiveSource() {
-    static CLogindInhibitSource logind;
-    return installed != nullptr ? *installed : logind;
+    return installed != nullptr ? *installed : CSleepInhibitor::SystemSource();
 }
 
 }  // namespace
@@ -28,14 +23,17 @@ bool CSleepInhibitor::Acquire(const QString& who, const QString& why) {
     if (Held()) {
         return true;
     }
-    fd_ = ActiveSource().Inhibit(QString::fromLatin1(kWhat), who, why);
+    Source& source = ActiveSource();
+    lock_ = source.Inhibit(QString::fromLatin1(kWhat), who, why);
+    grantedBy_ = Held() ? &source : nullptr;
     return Held();
 }
 
 void CSleepInhibitor::Release() {
     if (Held()) {
-        ::close(fd_);
-        fd_ = -1;
+        grantedBy_->Release(lock_);
+        lock_ = -1;
+        grantedBy_ = nullptr;
     }
 }
 

@@ -58,6 +58,10 @@ int UiFixture::FakeInhibitSource::Inhibit(const QString& what, const QString& wh
     return ends[1];
 }
 
+void UiFixture::FakeInhibitSource::Release(int lock) {
+    ::close(lock);
+}
+
 bool UiFixture::FakeInhibitSource::AllReleased() const {
     for (const int fd : readEnds_) {
         pollfd check{fd, POLLIN, 0};

@@ -68,6 +68,7 @@ class UiFixture : public ::testing::Test {
       public:
         ~FakeInhibitSource() override;
         int Inhibit(const QString& what, const QString& who, const QString& why) override;
+        void Release(int lock) override;
         bool refuse = true;
         QStringList calls;  // "what|who|why"
         // True once every lock handed out has been released.

@@ -1,6 +1,7 @@
-#include "framework/CLogindInhibitSource.h"
+#include "framework/linux/CLogindInhibitSource.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -8,6 +9,11 @@
 #include <QDBusUnixFileDescriptor>
 
 namespace krm {
+
+CSleepInhibitor::Source& CSleepInhibitor::SystemSource() {
+    static CLogindInhibitSource logind;
+    return logind;
+}
 
 int CLogindInhibitSource::Inhibit(const QString& what, const QString& who, const QString& why) {
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -28,6 +34,10 @@ int CLogindInhibitSource::Inhibit(const QString& what, const QString& who, const
     }
     // The reply's descriptor closes with the reply; the lock lives on in our own copy.
     return fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+void CLogindInhibitSource::Release(int lock) {
+    ::close(lock);
 }
 
 }  // namespace krm

@@ -5,7 +5,7 @@
 namespace krm {
 
 // Inhibitor locks from systemd-logind on the system bus (org.freedesktop.login1.Manager.Inhibit,
-// mode "block").
+// mode "block"). A lock lasts as long as its file descriptor stays open.
 class CLogindInhibitSource : public CSleepInhibitor::Source {
   public:
     // A call that gets no answer in this time counts as refused, so a stuck bus never holds up
@@ -13,6 +13,7 @@ class CLogindInhibitSource : public CSleepInhibitor::Source {
     static constexpr int kCallTimeoutMs = 2000;
 
     int Inhibit(const QString& what, const QString& who, const QString& why) override;
+    void Release(int lock) override;
 };
 
 }  // namespace krm

@@ -1,0 +1,21 @@
+#include "framework/win/CExecutionStateSource.h"
+
+#include <windows.h>
+
+namespace krm {
+
+CSleepInhibitor::Source& CSleepInhibitor::SystemSource() {
+    static CExecutionStateSource executionState;
+    return executionState;
+}
+
+// The state belongs to the calling thread: Acquire and Release both run on the window's thread.
+int CExecutionStateSource::Inhibit(const QString&, const QString&, const QString&) {
+    return SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0 ? 0 : -1;
+}
+
+void CExecutionStateSource::Release(int) {
+    SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+}  // namespace krm

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/CSleepInhibitor.h"
+
+namespace krm {
+
+// Keeps Windows from sleeping while held, through the calling thread's execution state. Windows
+// has no lock for shutdown or the lid here; the state covers system sleep and the idle timer.
+class CExecutionStateSource : public CSleepInhibitor::Source {
+  public:
+    int Inhibit(const QString& what, const QString& who, const QString& why) override;
+    void Release(int lock) override;
+};
+
+}  // namespace krm

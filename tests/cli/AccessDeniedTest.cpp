@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "cli/AccessFix.h"
-#include "platform/Clock.h"
-#include "platform/MessageQueue.h"
 #include "tests/cli/ToolCall.h"
+#include "tests/support/SessionQueueTest.h"
 
 namespace krm::test {
 namespace {
@@ -68,23 +67,11 @@ TEST_F(AccessFixTest, ADirectoryOfThatNameIsNotTheRule) {
 }
 
 // Whether the rule is installed on this machine decides the wording; the reload is in both.
-class DeniedToolTest : public ::testing::Test {
+class DeniedToolTest : public SessionQueueTest {
   protected:
     static constexpr uint32_t kSpeedup = 50;
 
-    void SetUp() override {
-        DrainMessages();
-        Clock::SetSpeedup(kSpeedup);
-    }
-    void TearDown() override {
-        Clock::SetSpeedup(1);
-        DrainMessages();
-    }
-    static void DrainMessages() {
-        Message message;
-        while (MessageQueue::ForCurrentThread().Take(&message)) {
-        }
-    }
+    DeniedToolTest() : SessionQueueTest(kSpeedup) {}
 };
 
 TEST_F(DeniedToolTest, ListMarksTheDeviceAndNamesTheFix) {

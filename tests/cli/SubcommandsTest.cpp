@@ -11,11 +11,11 @@
 #include "cli/Tool.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
-#include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "resources/ComponentBuilder.h"
 #include "resources/PackageBuilder.h"
 #include "tests/cli/ToolCall.h"
+#include "tests/support/SessionQueueTest.h"
 
 namespace krm::test {
 namespace {
@@ -353,25 +353,11 @@ TEST(Version, WinsOverASubcommand) {
 }
 
 // The ramp, the polls and the restart run on the platform clock, here sped up.
-class UpdateTest : public ::testing::Test {
+class UpdateTest : public SessionQueueTest {
   protected:
     static constexpr uint32_t kSpeedup = 10;
 
-    void SetUp() override {
-        DrainMessages();
-        Clock::SetSpeedup(kSpeedup);
-    }
-    void TearDown() override {
-        Clock::SetSpeedup(1);
-        DrainMessages();
-    }
-
-    // A tool run leaves the mode reports it did not pump behind in this thread's queue.
-    static void DrainMessages() {
-        Message message;
-        while (MessageQueue::ForCurrentThread().Take(&message)) {
-        }
-    }
+    UpdateTest() : SessionQueueTest(kSpeedup) {}
 
     // A package file in the temporary directory; the caller removes it.
     static std::filesystem::path WritePackage(const std::vector<uint8_t>& bytes,

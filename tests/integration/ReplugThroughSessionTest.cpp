@@ -6,8 +6,8 @@
 #include "device/CDeviceCommApp.h"
 #include "device/CommandStatus.h"
 #include "platform/Clock.h"
-#include "platform/MessageQueue.h"
 #include "tests/integration/EmulatedDeviceRig.h"
+#include "tests/support/SessionQueueTest.h"
 #include "workers/CDeviceSession.h"
 #include "workers/CLinkOwner.h"
 
@@ -18,23 +18,9 @@ constexpr uint32_t kSpeedup = 20;
 constexpr uint32_t kFindDeviceMs = 60'000;
 constexpr int kReadVersionCommand = 11;
 
-class ReplugTest : public ::testing::Test {
+class ReplugTest : public SessionQueueTest {
   protected:
-    void SetUp() override {
-        DrainMessages();
-        Clock::SetSpeedup(kSpeedup);
-    }
-    void TearDown() override {
-        Clock::SetSpeedup(1);
-        DrainMessages();
-    }
-
-    // A session leaves the mode reports it did not pump behind in this thread's queue.
-    static void DrainMessages() {
-        Message message;
-        while (MessageQueue::ForCurrentThread().Take(&message)) {
-        }
-    }
+    ReplugTest() : SessionQueueTest(kSpeedup) {}
 
     static int ReadVersion(CDeviceCommApp& comm) {
         return comm.WithBlock([&](CommandBlock& block) {

@@ -10,7 +10,11 @@ package=krm2468-fw-updater
 mirror=${KRM_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 entry=/usr/share/applications/io.github.krm2468.FwUpdater.desktop
 
-[[ $(id -u) -eq 0 ]] || { echo "fresh-debian.sh needs root (debootstrap, chroot)" >&2; exit 1; }
+# debootstrap and chroot need root; a user with sudo, as scripts/install-deps.sh expects, has it.
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "fresh-debian.sh needs root or sudo" >&2; exit 1; }
+    exec sudo -E bash "$0" "$@"
+fi
 work=$build/fresh-debian
 root=$work/root
 cleanup() {

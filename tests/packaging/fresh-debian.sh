@@ -2,12 +2,18 @@
 # The Debian package on a fresh Debian 12: debootstrap a minimal bookworm, `apt-get install` the
 # .deb there (apt pulls what shlibdeps named), then start krm2468-updater the way a desktop does,
 # from its desktop entry (`gio launch`, as GNOME's launcher), under Xvfb, and close its window.
-# Needs root (debootstrap, chroot) and Debian's mirror.
+# Needs root (debootstrap, chroot) and the Debian mirror this machine's apt uses.
 # Usage: fresh-debian.sh BUILD_DIR RELEASE_VERSION
 set -euo pipefail
 build=$1 version=$2
 package=krm2468-fw-updater
-mirror=${KRM_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# The mirror this machine's apt uses for bookworm, which is the one it can reach.
+host_mirror() {
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 2>/dev/null |
+        awk '$2 == "bookworm" && !found { print $1; found = 1 }' || true
+}
+mirror=${KRM_DEBIAN_MIRROR:-$(host_mirror)}
+mirror=${mirror:-http://deb.debian.org/debian}
 entry=/usr/share/applications/io.github.krm2468.FwUpdater.desktop
 
 # debootstrap and chroot need root; a user with sudo, as scripts/install-deps.sh expects, has it.

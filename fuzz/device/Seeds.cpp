@@ -12,6 +12,9 @@
 #include "device/CommandTable.h"
 #include "device/MessageHeader.h"
 #include "emulator/CDeviceModel.h"
+#include "fuzz/SeedFile.h"
+
+using krm::fuzz::WriteSeed;
 
 namespace {
 
@@ -19,17 +22,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kSegment = 63;
 constexpr int kMaxOutputs = 4096;
-
-bool Write(const std::string& dir, const std::string& name, const Bytes& bytes) {
-    const std::string path = dir + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 Bytes Message(uint8_t kind, uint16_t opcode, uint16_t length, const Bytes& payload = {}) {
     krm::MessageHeader header;
@@ -148,19 +140,20 @@ int main(int argc, char** argv) {
             Message(row.kind, row.opcode, row.PayloadLength(), Bytes(row.PayloadLength(), 0));
         const std::vector<Bytes> reports = Exchange(model, now, request);
         const std::string name = "code" + std::to_string(row.code);
-        ok = Write(channelDir, name, ChannelInput(static_cast<uint8_t>(row.code), reports)) && ok;
-        ok = Write(commandDir, name, CommandInput(row.code, 0, Responses(reports))) && ok;
+        ok = WriteSeed(channelDir, name, ChannelInput(static_cast<uint8_t>(row.code), reports)) &&
+             ok;
+        ok = WriteSeed(commandDir, name, CommandInput(row.code, 0, Responses(reports))) && ok;
     }
     // Unsolicited traffic ahead of an answer: a long text and a notification.
     model.SendText(now, 1, std::string(150, 'k'));
     model.SendNotification(now, 3, 0x1234);
     const std::vector<Bytes> mixed = Exchange(model, now, Message(krm::kKindRead, 0x0006, 0));
-    ok = Write(channelDir, "text-notification-answer", ChannelInput(0, mixed)) && ok;
-    ok = Write(commandDir, "code138-accepted",
-               CommandInput(138, 0, TransferAnswers(0x0900, 0x0901, 0x0903, 0))) &&
+    ok = WriteSeed(channelDir, "text-notification-answer", ChannelInput(0, mixed)) && ok;
+    ok = WriteSeed(commandDir, "code138-accepted",
+                   CommandInput(138, 0, TransferAnswers(0x0900, 0x0901, 0x0903, 0))) &&
          ok;
-    ok = Write(commandDir, "code161-two-steps",
-               CommandInput(161, 2, TransferAnswers(0x0D08, 0x0D09, 0, 2))) &&
+    ok = WriteSeed(commandDir, "code161-two-steps",
+                   CommandInput(161, 2, TransferAnswers(0x0D08, 0x0D09, 0, 2))) &&
          ok;
     return ok ? 0 : 1;
 }

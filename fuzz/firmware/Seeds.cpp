@@ -4,24 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/SeedFile.h"
 #include "resources/PackageBuilder.h"
 #include "resources/SubFile.h"
+
+using krm::fuzz::WriteSeed;
 
 namespace {
 
 using krm::ComponentBuilder;
 using krm::PackageKind;
-
-bool Write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = dir + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 }  // namespace
 
@@ -44,24 +36,24 @@ int main(int argc, char** argv) {
     bool ok = true;
     krm::PackageBuilder package;
     for (const auto& [name, component] : components) {
-        ok = Write(parse, name, component.Build()) && ok;
+        ok = WriteSeed(parse, name, component.Build()) && ok;
         package.Add(component);
     }
-    ok = Write(split, "all", package.Build()) && ok;
-    ok = Write(split, "uamc-fwup",
-               krm::PackageBuilder()
-                   .Add(ComponentBuilder(PackageKind::Uamc, 4096))
-                   .Add(ComponentBuilder(PackageKind::Fwup, 2048))
-                   .Build()) &&
+    ok = WriteSeed(split, "all", package.Build()) && ok;
+    ok = WriteSeed(split, "uamc-fwup",
+                   krm::PackageBuilder()
+                       .Add(ComponentBuilder(PackageKind::Uamc, 4096))
+                       .Add(ComponentBuilder(PackageKind::Fwup, 2048))
+                       .Build()) &&
          ok;
-    ok = Write(split, "agpf-tipa",
-               krm::PackageBuilder()
-                   .Add(ComponentBuilder(PackageKind::Agpf, 40))
-                   .Add(ComponentBuilder(PackageKind::Tipa, 400))
-                   .Build()) &&
+    ok = WriteSeed(split, "agpf-tipa",
+                   krm::PackageBuilder()
+                       .Add(ComponentBuilder(PackageKind::Agpf, 40))
+                       .Add(ComponentBuilder(PackageKind::Tipa, 400))
+                       .Build()) &&
          ok;
     const std::vector<uint8_t> payload = {1, 2, 3, 4, 5, 6, 7, 8};
-    ok = Write(subFile, "small", krm::BuildSubFile(payload, 0x01020304)) && ok;
-    ok = Write(subFile, "empty", krm::BuildSubFile({})) && ok;
+    ok = WriteSeed(subFile, "small", krm::BuildSubFile(payload, 0x01020304)) && ok;
+    ok = WriteSeed(subFile, "empty", krm::BuildSubFile({})) && ok;
     return ok ? 0 : 1;
 }

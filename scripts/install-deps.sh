@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages; does nothing when all is there.
-# Usage: scripts/install-deps.sh [build|test|vm|deb|win]   (test includes build; vm, deb and win
-# include test)
+# Usage: scripts/install-deps.sh [build|package|test|vm|deb|win]   (package and test include build;
+# vm, deb and win include test)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -9,11 +9,14 @@ set_name=${1:-test}
 # desktops, and a font with Japanese and Chinese glyphs.
 packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-dev libgl-dev
           qt6-qpa-plugins qt6-wayland fonts-wqy-microhei)
-if [[ $set_name != build ]]; then
+if [[ $set_name == package ]]; then
+    # cpack -G DEB: dpkg-shlibdeps names the libraries, and cpack finds the programs with file.
+    packages+=(dpkg-dev file)
+elif [[ $set_name != build ]]; then
     # xvfb, xdotool and x11-utils: the real window under a real X server.
     # desktop-file-utils, appstream, lintian, dpkg-dev and man-db: the installed layout and the .deb.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-               xvfb xauth xdotool x11-utils desktop-file-utils appstream lintian dpkg-dev man-db)
+               xvfb xauth xdotool x11-utils desktop-file-utils appstream lintian dpkg-dev file man-db)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

@@ -3,81 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 
-#include "emulator/CModelSettingsParser.h"
-#include "emulator/bus/CBusDeviceAdapter.h"
-#include "platform/Clock.h"
-#include "platform/EmulatedHidBus.h"
-#include "platform/MessageQueue.h"
-#include "platform/TracingHidBus.h"
 #include "resources/PackageBuilder.h"
-#include "tests/cli/ToolCall.h"
+#include "tests/cli/EmulatedToolRig.h"
 #include "tests/support/FaultCell.h"
 
 namespace krm::test {
 namespace {
-
-// The emulated device of one cell on an in-process bus, installed as the system's bus, so that
-// one device lives through both tool calls. The clock speeds up once the update's first request
-// (a write: finding the device only reads) reaches the device.
-class MatrixRig {
-  public:
-    explicit MatrixRig(const FaultCell& cell) : cell_(cell) {
-        ModelSettings settings;
-        if (CModelSettingsParser::Parse(cell.settings, &settings)) {
-            device_ = CBusDeviceAdapter::Create(bus_, settings);
-            device_->Start();
-        }
-    }
-    ~MatrixRig() {
-        HidBus::Install(nullptr);
-        if (device_) {
-            device_->Stop();
-        }
-    }
-    MatrixRig(const MatrixRig&) = delete;
-    MatrixRig& operator=(const MatrixRig&) = delete;
-
-    bool Configured() const { return device_ != nullptr; }
-    // Requests to leave update mode written since the last Arm.
-    size_t LeaveRequests() const { return leaveRequests_; }
-    CBusDeviceAdapter& Device() { return *device_; }
-
-    // Slow until the update begins, then the cell's speed-up. A tool call hands the system's
-    // bus back when it ends, so each call gets this one again.
-    void Arm() {
-        leaveRequests_ = 0;
-        HidBus::Install(&tracing_);
-        Clock::SetSpeedup(kMatrixFindSpeedup);
-        armed_ = true;
-    }
-
-  private:
-    static constexpr const char* kFirstSegmentOfAWrite = "> 80 00";
-    static constexpr const char* kLeaveUpdateMode = "> 80 00 01 00 01";
-
-    // Finding the device only reads; the update's first request writes.
-    void OnLine(const std::string& line) {
-        if (line.starts_with(kFirstSegmentOfAWrite) && armed_.exchange(false)) {
-            Clock::SetSpeedup(cell_.speedup);
-        }
-        if (line.starts_with(kLeaveUpdateMode)) {
-            ++leaveRequests_;
-        }
-    }
-
-    const FaultCell& cell_;
-    EmulatedHidBus bus_;
-    std::shared_ptr<CBusDeviceAdapter> device_;
-    TracingHidBus tracing_{bus_, [this](const std::string& line) { OnLine(line); }};
-    std::atomic<bool> armed_{false};
-    std::atomic<size_t> leaveRequests_{0};
-};
 
 class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
   protected:
@@ -93,23 +28,10 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
-    void TearDown() override {
-        std::filesystem::remove(package_);
-        Clock::SetSpeedup(1);
-        DrainMessages();
-    }
+    void TearDown() override { std::filesystem::remove(package_); }
 
-    // A tool run leaves the mode reports it did not pump behind in this thread's queue.
-    static void DrainMessages() {
-        Message message;
-        while (MessageQueue::ForCurrentThread().Take(&message)) {
-        }
-    }
-
-    ToolCall Update(MatrixRig& rig) {
-        DrainMessages();
-        rig.Arm();
-        return ToolCall::Run({"--json", "update", "--package", package_.string(), "--yes"});
+    ToolCall Update(EmulatedToolRig& rig) {
+        return rig.Run({"--json", "update", "--package", package_.string(), "--yes"});
     }
 
     // The status the run's last line reports, after checking that line and the exit code.
@@ -130,7 +52,7 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
 
 TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate) {
     const FaultCell& cell = GetParam();
-    MatrixRig rig(cell);
+    EmulatedToolRig rig(cell.settings, cell.speedup);
     ASSERT_TRUE(rig.Configured()) << cell.settings;
 
     const ToolCall first = Update(rig);

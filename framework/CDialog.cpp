@@ -103,6 +103,7 @@ bool CDialog::BuildWindow(CDialog* parent, bool modal) {
     widget_->setWindowTitle(QString::fromUtf8(template_->caption));
     for (const ControlTemplate& control : template_->controls) {
         QWidget* made = CControlFactory::Create(control, widget_, units);
+        widget_->TakeEnterFrom(made);
         if (control.id != 0) {
             made->setObjectName(ControlName(control.id));
             controls_[control.id] = made;
@@ -326,6 +327,7 @@ QWidget* CDialog::CloneControl(int modelId, int id, const QRect& geometry) {
         return nullptr;
     }
     QWidget* clone = CControlFactory::Clone(*model, widget_, geometry);
+    widget_->TakeEnterFrom(clone);
     if (id != 0) {
         clone->setObjectName(ControlName(id));
         controls_[id] = clone;

@@ -15,6 +15,11 @@
 namespace krm {
 namespace {
 
+bool IsEnter(const QKeyEvent& key) {
+    const bool plain = key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::KeypadModifier;
+    return plain && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+}
+
 QStringList LocalFiles(const QMimeData* data) {
     QStringList paths;
     if (data == nullptr || !data->hasUrls()) {
@@ -39,6 +44,20 @@ bool CDialogWidget::event(QEvent* event) {
         return true;
     }
     return QDialog::event(event);
+}
+
+void CDialogWidget::TakeEnterFrom(QWidget* control) {
+    control->installEventFilter(this);
+}
+
+// A focused push button clicks itself on Enter, and the default one is Cancel: Enter would end
+// the program. Enter is the dialog's OK command whatever has the focus.
+bool CDialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && IsEnter(*static_cast<QKeyEvent*>(event))) {
+        owner_.HandleEnter();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDialogWidget::keyPressEvent(QKeyEvent* event) {

@@ -12,8 +12,12 @@ class CDialogWidget : public QDialog {
   public:
     CDialogWidget(CDialog& owner, QWidget* parent, Qt::WindowFlags flags);
 
+    // Enter on `control` goes to the dialog, as it does on the dialog itself.
+    void TakeEnterFrom(QWidget* control);
+
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -13,10 +13,11 @@ if [[ $set_name == package ]]; then
     # cpack -G DEB: dpkg-shlibdeps names the libraries, and cpack finds the programs with file.
     packages+=(dpkg-dev file)
 elif [[ $set_name != build ]]; then
-    # xvfb, xdotool and x11-utils: the real window under a real X server.
+    # xvfb, xdotool, x11-utils and openbox: the real window under a real X server and a real
+    # window manager.
     # desktop-file-utils, appstream, lintian, dpkg-dev and man-db: the installed layout and the .deb.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-               xvfb xauth xdotool x11-utils desktop-file-utils appstream lintian dpkg-dev file man-db)
+               xvfb xauth xdotool x11-utils openbox desktop-file-utils appstream lintian dpkg-dev file man-db)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

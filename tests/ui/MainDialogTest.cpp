@@ -30,9 +30,10 @@ class MainDialogTest : public UiFixture {
         return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
                status->font().weight() >= QFont::Bold;
     }
-    static void PressKey(CDialog& dialog, int key) {
+    // As a keyboard sends it: to the control with the focus, which sees it before the dialog.
+    static void PressKey(QWidget* focused, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(dialog.Widget(), &press);
+        QApplication::sendEvent(focused, &press);
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
 };
@@ -203,11 +204,13 @@ TEST_F(MainDialogTest, EscClosesWithExitCodeTwoAndEnterDoesNothingInReady) {
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
-    dialog->GotoDlgCtrl(CMainDlg::kCloseButton);
-    PressKey(*dialog, Qt::Key_Return);
-    EXPECT_EQ(NextQuitCode(300), kNoQuit);
-    EXPECT_EQ(dialog->State(), CMainDlg::Ready);
-    PressKey(*dialog, Qt::Key_Escape);
+    for (const int control : {CMainDlg::kCloseButton, CMainDlg::kStartButton}) {
+        dialog->GotoDlgCtrl(control);
+        PressKey(dialog->GetDlgItem(control), Qt::Key_Return);
+        EXPECT_EQ(NextQuitCode(300), kNoQuit) << "Enter on control " << control;
+        EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+    }
+    PressKey(dialog->GetDlgItem(CMainDlg::kCloseButton), Qt::Key_Escape);
     EXPECT_EQ(NextQuitCode(), 2);
     EXPECT_EQ(dialog->State(), CMainDlg::Closing);
     CloseMainDialog(dialog);
@@ -253,7 +256,7 @@ TEST_F(MainDialogTest, AboutOpensFromTheContextMenuItemAndF1) {
         title = about->windowTitle();
         about->findChild<QAbstractButton*>(CDialog::ControlName(IDOK))->click();
     });
-    PressKey(*dialog, Qt::Key_F1);
+    PressKey(dialog->Widget(), Qt::Key_F1);
     EXPECT_EQ(line, "KRM-2468 FW-Updater  Version 1.04");
     EXPECT_EQ(title, "About KRM-2468 FW-Updater");
     EXPECT_TRUE(dialog->SystemMenu().Contains(IDM_ABOUTBOX));

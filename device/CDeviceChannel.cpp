@@ -6,6 +6,7 @@
 #include "device/CommandStatus.h"
 #include "device/MessageHeader.h"
 #include "platform/Clock.h"
+#include "platform/ThreadName.h"
 
 namespace krm {
 namespace {
@@ -44,7 +45,10 @@ bool CDeviceChannel::StartReceiveThread() {
     if (receiveThread.joinable()) {
         return false;
     }
-    receiveThread = std::thread([this] { ReceiveLoop(); });
+    receiveThread = std::thread([this] {
+        NameCurrentThread("krm-receive");
+        ReceiveLoop();
+    });
     return true;
 }
 

@@ -19,6 +19,10 @@ for tier in $tiers; do
     echo "=== tier: $tier"
     case $tier in
     unit)
+        # Our own sources stay as clang-format writes them.
+        find app bench cli demo device emulator firmware framework fuzz platform resources tests \
+            uhid ui workers \( -name '*.cpp' -o -name '*.h' \) -print0 |
+            xargs -0 clang-format --dry-run -Werror
         configure build
         cmake --build build -j "$jobs"
         ctest --test-dir build -L unit -j "$jobs" --output-on-failure

@@ -13,6 +13,7 @@
 
 #include "device/DeviceIdentity.h"
 #include "platform/Clock.h"
+#include "platform/ThreadName.h"
 #include "platform/VendorDescriptor.h"
 
 namespace krm {
@@ -55,8 +56,14 @@ bool CUhidEmulator::Start() {
     if (model_.IsOnBus() && !Plug(model_.ProductId())) {
         return false;
     }
-    reader_ = std::thread([this] { ReadLoop(); });
-    runner_ = std::thread([this] { ModelLoop(); });
+    reader_ = std::thread([this] {
+        NameCurrentThread("krm-uhid-read");
+        ReadLoop();
+    });
+    runner_ = std::thread([this] {
+        NameCurrentThread("krm-emulated");
+        ModelLoop();
+    });
     PreferDeviceThread(reader_);
     PreferDeviceThread(runner_);
     return true;

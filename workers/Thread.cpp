@@ -1,10 +1,12 @@
 #include "workers/Thread.h"
 
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "platform/ThreadName.h"
 
 namespace krm {
 namespace {
@@ -92,6 +94,11 @@ void Thread::Join() {
 }
 
 void Thread::ThreadProcedure() {
+    std::string shownName;
+    for (const char16_t unit : name) {
+        shownName += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    NameCurrentThread(shownName.c_str());
     threadId = MessageQueue::CurrentThreadId();
     const int code = RunStarted();
     OnThreadExit();

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "platform/Clock.h"
+#include "platform/ThreadName.h"
 #include "platform/VendorDescriptor.h"
 
 namespace krm {
@@ -31,7 +32,10 @@ void CBusDeviceAdapter::Start() {
     if (onBus) {
         PlugWithProduct(productId);
     }
-    delivery_ = std::thread([this] { DeliveryLoop(); });
+    delivery_ = std::thread([this] {
+        NameCurrentThread("krm-emulated");
+        DeliveryLoop();
+    });
 }
 
 void CBusDeviceAdapter::Stop() {

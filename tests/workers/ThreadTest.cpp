@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -117,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ThreadNameTest,
                                            std::pair<size_t, size_t>{63, 63},
                                            std::pair<size_t, size_t>{14, 14},
                                            std::pair<size_t, size_t>{0, 0}));
+
+#if defined(__linux__)
+// top, gdb and perf read the name the kernel keeps: its first 15 characters.
+TEST_F(ThreadTest, TheSystemShowsTheThreadsName) {
+    std::string shown;
+    TestWorker worker([&shown](TestWorker&) {
+        std::ifstream("/proc/thread-self/comm") >> shown;
+        return 0;
+    });
+    ASSERT_TRUE(worker.Start(u"CDeviceWatcher-and-more", Thread::kNormalPriority));
+    worker.Stop(kStopTimeoutMs);
+    worker.Join();
+    EXPECT_EQ(shown, "CDeviceWatcher-");
+}
+#endif
 
 TEST_F(ThreadTest, NullNameGivesEmptyName) {
     TestWorker worker([](TestWorker&) { return 0; });

@@ -1,5 +1,7 @@
 #include "firmware/Versions.h"
 
+#include <type_traits>
+
 namespace krm {
 namespace {
 
@@ -47,7 +49,8 @@ uint32_t ParseVersionValue(std::wstring_view text) {
     if (IsDigit(text[0]) && text[1] == L'.' && IsDigit(text[2]) && IsDigit(text[3])) {
         return (Digit(text[0]) << 24) | (Digit(text[2]) << 16) | (Digit(text[3]) << 8);
     }
-    const uint32_t last = static_cast<uint32_t>(text[3]);
+    // Through the unsigned type of its own width: a negative wchar_t must not pass as a letter.
+    const auto last = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[3]));
     if (IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
         (IsUpper(last) || IsLower(last))) {
         return (Digit(text[0]) << 24) | (Digit(text[1]) << 16) | (Digit(text[2]) << 8) | last;

@@ -60,7 +60,8 @@ void CNamedMutex::Release() {
 }
 
 std::string CNamedMutex::RuntimeDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    // Read at start-up, and nothing in the program changes its environment.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");  // NOLINT(concurrency-mt-unsafe)
     if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime)) {
         return runtime;
     }

@@ -54,7 +54,8 @@ std::vector<unsigned> NodeNumbers(const std::string& sysfsRoot) {
     if (dir == nullptr) {
         return numbers;
     }
-    while (const dirent* entry = readdir(dir)) {
+    // The stream is this call's own; readdir is unsafe only on a stream shared between threads.
+    while (const dirent* entry = readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
         unsigned number = 0;
         if (ParseNodeNumber(entry->d_name, &number)) {
             numbers.push_back(number);

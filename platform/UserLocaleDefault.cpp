@@ -6,7 +6,8 @@ namespace krm {
 
 uint32_t UserLocale::DefaultLcid() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
+        // Read at start-up, and nothing in the program changes its environment.
+        const char* value = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe)
         if (value != nullptr && value[0] != '\0') {
             return LcidFromPosixName(value);
         }

@@ -25,6 +25,9 @@ for tier in $tiers; do
             xargs -0 clang-format --dry-run -Werror
         configure build
         cmake --build build -j "$jobs"
+        # The core under clang-tidy's bugprone and concurrency checks (.clang-tidy).
+        find platform device firmware workers -maxdepth 1 -name '*.cpp' -print0 |
+            xargs -0 -P "$jobs" -n 8 clang-tidy -p build --quiet 2>/dev/null
         ctest --test-dir build -L unit -j "$jobs" --output-on-failure
         ;;
     asan)

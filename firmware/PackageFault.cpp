@@ -31,7 +31,7 @@ std::string PackageFault::ReasonText() const {
 }
 
 std::string PackageFault::Describe() const {
-    std::string where = "no tag";
+    std::string where = "bytes with no tag";
     if (kind) {
         where = "component " + TagText();
         // "FQI " is named without its blank, as elsewhere in texts for people.

@@ -33,8 +33,8 @@ struct PackageFault {
     // "cut short", "unknown tag", "bad length", "trailing bytes", "repeated component",
     // "check failed", "out of memory".
     std::string ReasonText() const;
-    // One line for people: the component (or "no tag"), offset, declared and available length,
-    // then the reason: "component FWUP at offset 2740312, declared length 290336, available
+    // One line for people: the component (or "bytes with no tag"), offset, declared and available
+    // length, then the reason: "component FWUP at offset 2740312, declared length 290336, available
     // length 159688: cut short".
     std::string Describe() const;
 };

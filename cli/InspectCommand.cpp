@@ -8,6 +8,7 @@
 #include "cli/TextEncoding.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/Crc16.h"
+#include "firmware/PackageFault.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Resources.h"
 
@@ -46,11 +47,21 @@ int InspectSubFile(ToolContext& context, const std::vector<uint8_t>& bytes) {
     return parse == CFirmFile::kOk ? kExitOk : kExitFailed;
 }
 
-int InspectPackage(ToolContext& context, const std::vector<uint8_t>& bytes) {
-    std::array<ComponentSlot, kComponentKinds> slots;
-    const bool split = SplitPackage(bytes, slots);
+nlohmann::ordered_json RefusalJson(const PackageFault& fault) {
+    nlohmann::ordered_json json;
+    json["offset"] = fault.offset;
+    json["tag"] = fault.kind ? nlohmann::ordered_json(fault.TagText()) : nullptr;
+    json["declared"] = fault.declared ? nlohmann::ordered_json(*fault.declared) : nullptr;
+    json["available"] = fault.available;
+    json["reason"] = fault.ReasonText();
+    json["check"] = fault.reason == PackageFault::Reason::kCheckFailed
+                        ? nlohmann::ordered_json(fault.check)
+                        : nullptr;
+    return json;
+}
+
+nlohmann::ordered_json ComponentsJson(std::array<ComponentSlot, kComponentKinds>& slots) {
     nlohmann::ordered_json components = nlohmann::ordered_json::array();
-    bool allValid = split;
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
         ComponentSlot& slot = slots[kind];
         if (!slot.Present()) {
@@ -59,7 +70,6 @@ int InspectPackage(ToolContext& context, const std::vector<uint8_t>& bytes) {
         const uint16_t crc = Crc16(slot.Bytes());
         // The check unmasks in place and restores; the slot's copy is ours to use.
         const int32_t parse = CFirmFile::Check(slot.data.get(), slot.length);
-        allValid = allValid && parse == CFirmFile::kOk;
         const std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
         components.push_back({{"slot", kind},
                               {"tag", tag},
@@ -69,26 +79,50 @@ int InspectPackage(ToolContext& context, const std::vector<uint8_t>& bytes) {
                               {"parse", parse},
                               {"crc16", crc}});
     }
+    return components;
+}
+
+void PrintComponents(ToolContext& context, const nlohmann::ordered_json& components) {
+    if (components.empty()) {
+        return;
+    }
+    context.out << "slot  tag   offset    length    version  integrity  crc16\n";
+    for (const auto& c : components) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%-4d  %-4s  %-8zu  %-8u  %-7s  %-9d  %s\n",
+                      c["slot"].get<int>(), c["tag"].get<std::string>().c_str(),
+                      c["offset"].get<size_t>(), c["length"].get<uint32_t>(),
+                      c["version"].get<std::string>().c_str(), c["parse"].get<int>(),
+                      Hex16(c["crc16"].get<uint16_t>()).c_str());
+        context.out << line;
+    }
+}
+
+// A refused package lists what it could place, then the first bytes it could not.
+int InspectPackage(ToolContext& context, const std::vector<uint8_t>& bytes) {
+    std::array<ComponentSlot, kComponentKinds> slots;
+    PackageFault fault;
+    const bool split = SplitPackage(bytes, slots, &fault);
+    if (!split) {
+        // Everything before the first unplaced bytes is a whole package of its own.
+        SplitPackage(std::span(bytes).first(fault.offset), slots);
+    }
+    const nlohmann::ordered_json components = ComponentsJson(slots);
     if (context.options.json) {
         nlohmann::ordered_json json;
         json["split"] = split;
         json["components"] = components;
+        if (!split) {
+            json["refused"] = RefusalJson(fault);
+        }
         context.out << json.dump() << "\n";
-    } else if (!split) {
-        context.out << "No component recognised.\n";
     } else {
-        context.out << "slot  tag   offset    length    version  integrity  crc16\n";
-        for (const auto& c : components) {
-            char line[128];
-            std::snprintf(line, sizeof line, "%-4d  %-4s  %-8zu  %-8u  %-7s  %-9d  %s\n",
-                          c["slot"].get<int>(), c["tag"].get<std::string>().c_str(),
-                          c["offset"].get<size_t>(), c["length"].get<uint32_t>(),
-                          c["version"].get<std::string>().c_str(), c["parse"].get<int>(),
-                          Hex16(c["crc16"].get<uint16_t>()).c_str());
-            context.out << line;
+        PrintComponents(context, components);
+        if (!split) {
+            context.out << "Refused, cannot place " << fault.Describe() << "\n";
         }
     }
-    return allValid ? kExitOk : kExitFailed;
+    return split ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "device/CommandStatus.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
+#include "firmware/PackageFault.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
 #include "platform/Clock.h"
@@ -33,7 +34,10 @@ constexpr const char* kNothingWritten = "No update was written.";
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
-bool LoadPackage(ToolContext& context, const std::optional<std::string>& file, Slots* slots) {
+// Reads the package (the carried one without FILE) and splits it; false when it cannot be read.
+// A package the split refuses leaves the slots empty and its fault in `refusal`.
+bool LoadPackage(ToolContext& context, const std::optional<std::string>& file, Slots* slots,
+                 std::optional<PackageFault>* refusal) {
     std::vector<uint8_t> bytes;
     if (file) {
         std::string error;
@@ -47,32 +51,25 @@ bool LoadPackage(ToolContext& context, const std::optional<std::string>& file, S
         const std::span<const uint8_t> carried = Resources::Find("BIN", 131);
         bytes.assign(carried.begin(), carried.end());
     }
-    if (!SplitPackage(bytes, *slots)) {
-        context.err << "krm2468-tool: the package holds no usable component\n";
-        return false;
+    PackageFault fault;
+    if (!SplitPackage(bytes, *slots, &fault)) {
+        *refusal = fault;
     }
     return true;
 }
 
-// The first component that fails its check refuses the whole package: a device must never get
-// half of a package, nor hear that a package nobody could write is up to date.
-int CheckComponents(ToolContext& context, Slots& slots) {
-    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
-        ComponentSlot& slot = slots[kind];
-        if (!slot.Present()) {
-            continue;
-        }
-        // The check unmasks in place and restores; the slot's copy is ours to use.
-        const int32_t check = CFirmFile::Check(slot.data.get(), slot.length);
-        if (check != CFirmFile::kOk) {
-            const std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
-            context.err << "krm2468-tool: component " << tag << " (slot " << kind
-                        << ") fails its check with " << check << "; nothing was sent\n";
-            return check == CFirmFile::kCheckFailed ? kStatusIntegrityFailed
-                                                    : kStatusComponentRejected;
-        }
+// A package that is not whole and sound is refused before the device hears anything: a device
+// must never get half of a package, nor hear that a package nobody could write is up to date.
+int CheckComponents(ToolContext& context, const std::optional<PackageFault>& refusal) {
+    if (!refusal) {
+        return kStatusOk;
     }
-    return kStatusOk;
+    context.err << "krm2468-tool: the package is refused and nothing was sent: cannot place "
+                << refusal->Describe() << "\n";
+    return refusal->reason == PackageFault::Reason::kCheckFailed &&
+                   refusal->check == CFirmFile::kCheckFailed
+               ? kStatusIntegrityFailed
+               : kStatusComponentRejected;
 }
 
 bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
@@ -140,10 +137,11 @@ int RunUpdate(ToolContext& context) {
         return usage;
     }
     Slots slots;
-    if (!LoadPackage(context, packageFile, &slots)) {
+    std::optional<PackageFault> refusal;
+    if (!LoadPackage(context, packageFile, &slots, &refusal)) {
         return kExitFailed;
     }
-    if (const int refused = CheckComponents(context, slots); refused != kStatusOk) {
+    if (const int refused = CheckComponents(context, refusal); refused != kStatusOk) {
         return Finish(context, refused);
     }
     CDeviceSession session;

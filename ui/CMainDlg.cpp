@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "device/MessageHeader.h"
-#include "firmware/CFirmFile.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
 #include "framework/CIconResource.h"
@@ -37,21 +36,6 @@ std::wstring ToWide(const QString& text) {
 
 QString FromWide(const std::wstring& text) {
     return QString::fromStdWString(text);
-}
-
-// A package is usable when it has a component and every component passes its integrity check.
-bool AllComponentsSound(std::array<ComponentSlot, kComponentKinds>& candidate) {
-    bool any = false;
-    for (ComponentSlot& slot : candidate) {
-        if (!slot.Present()) {
-            continue;
-        }
-        any = true;
-        if (CFirmFile::Check(slot.data.get(), slot.length) != CFirmFile::kOk) {
-            return false;
-        }
-    }
-    return any;
 }
 
 }  // namespace
@@ -428,9 +412,9 @@ void CMainDlg::OnDropFiles(const QStringList& paths) {
     std::array<ComponentSlot, kComponentKinds> candidate;
     const std::span<const uint8_t> package(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                            static_cast<size_t>(bytes.size()));
-    // A refused package leaves the one in use untouched.
-    if (bytes.size() != file.size() || !SplitPackage(package, candidate) ||
-        !AllComponentsSound(candidate)) {
+    // A package the split refuses (not whole, or a component failing its check) leaves the one
+    // in use untouched.
+    if (bytes.size() != file.size() || !SplitPackage(package, candidate)) {
         ShowError(5002);
         return;
     }

@@ -56,6 +56,7 @@ TEST_F(InspectTest, ExportedCarriedPackageShowsBothComponentsAt313AndIntact) {
     }
 }
 
+// The first component that fails its check refuses the package: nothing is placed.
 TEST_F(InspectTest, BrokenComponentReportsItsIntegrityResultAndFails) {
     const auto package = PackageBuilder()
                              .Add(ComponentBuilder(PackageKind::Uamc, 4096).CorruptCheckWord())
@@ -64,11 +65,15 @@ TEST_F(InspectTest, BrokenComponentReportsItsIntegrityResultAndFails) {
     const ToolCall call = ToolCall::Run({"--json", "inspect", Write(package)});
     EXPECT_EQ(call.exitCode, 1);
     const nlohmann::json json = call.LastJson();
-    ASSERT_EQ(json["components"].size(), 2u);
-    EXPECT_EQ(json["components"][0]["parse"], -7);
-    EXPECT_EQ(json["components"][0]["version"], "");
-    EXPECT_EQ(json["components"][1]["parse"], -5);
-    EXPECT_EQ(json["components"][1]["offset"], 4096);
+    EXPECT_FALSE(json["split"].get<bool>());
+    EXPECT_TRUE(json["components"].empty()) << call.out;
+    EXPECT_EQ(json["refused"], nlohmann::json({{"offset", 0},
+                                               {"tag", "UAMC"},
+                                               {"declared", 4096},
+                                               {"available", 6144},
+                                               {"reason", "check failed"},
+                                               {"check", -7}}))
+        << call.out;
 }
 
 TEST_F(InspectTest, SubFileIsReadAsSuch) {

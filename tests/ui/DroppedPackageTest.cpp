@@ -1,9 +1,11 @@
-// A package file dropped on the main window replaces the carried one only when every component
-// in it passes its check; anything else shows 5002 and leaves the window as it was.
+// A package file dropped on the main window replaces the carried one only when it is whole and
+// every component in it passes its check; anything else shows 5002 and leaves the window as it
+// was.
 #include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
+#include "resources/CarriedPackage.h"
 #include "resources/PackageBuilder.h"
 #include "tests/ui/UiFixture.h"
 
@@ -67,6 +69,34 @@ TEST_F(DroppedPackageTest, RefusedFilesShowTheErrorAndChangeNothing) {
         EXPECT_EQ(dialog->State(), CMainDlg::Ready);
         EXPECT_EQ(dialog->StatusId(), 4001);
     }
+    CloseMainDialog(dialog);
+}
+
+// The carried package cut inside FWUP: its UAMC is whole and sound, the package is not.
+TEST_F(DroppedPackageTest, CutPackageIsRefusedAndTheLoadedOneStays) {
+    constexpr size_t kCut = 2'900'000;
+    const int fwupUpdatedBox = CMainDlg::kGridIds[1][1];
+    auto dialog = OpenMainDialog<DropTarget>();
+    ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4001; }));
+    const auto loaded = PackageBuilder()
+                            .Add(ComponentBuilder(PackageKind::Uamc, 8192).Version("3.14"))
+                            .Add(ComponentBuilder(PackageKind::Fwup, 4096).Version("3.15"))
+                            .Build();
+    Drop(*dialog, Write("loaded.bin", loaded));
+    ASSERT_EQ(TextOf(*dialog, fwupUpdatedBox), "3.15");
+    std::vector<uint8_t> cut = BuildCarriedPackage();
+    cut.resize(kCut);
+
+    ModalDriver::BoxSeen box;
+    modals.Then(ModalDriver::RecordBox(&box, "OK"));
+    Drop(*dialog, Write("cut.bin", cut));
+    EXPECT_EQ(box.text, "Failed to format the updating firmware.");
+    EXPECT_TRUE(box.errorIcon);
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.14");
+    EXPECT_EQ(TextOf(*dialog, fwupUpdatedBox), "3.15");
+    EXPECT_EQ(dialog->Slots()[kKindUamc].length, 8192u);
+    EXPECT_EQ(dialog->Slots()[kKindFwup].length, 4096u);
+    EXPECT_EQ(dialog->State(), CMainDlg::Ready);
     CloseMainDialog(dialog);
 }
 

@@ -25,12 +25,11 @@ constexpr uint32_t kWholeUpdateMs = 10 * 60 * 1000;
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
-std::vector<uint8_t> SmallPackage(bool corruptFirst = false) {
-    ComponentBuilder first(PackageKind::Uamc, 8192);
-    if (corruptFirst) {
-        first.CorruptCheckWord();
-    }
-    return PackageBuilder().Add(first).Add(ComponentBuilder(PackageKind::Fwup, 4097)).Build();
+std::vector<uint8_t> SmallPackage() {
+    return PackageBuilder()
+        .Add(ComponentBuilder(PackageKind::Uamc, 8192))
+        .Add(ComponentBuilder(PackageKind::Fwup, 4097))
+        .Build();
 }
 
 // Target code of each component start request, in the order sent.
@@ -62,6 +61,9 @@ class CFirmUpdaterTest : public ::testing::Test {
     int RunSession(const std::vector<uint8_t>& package) {
         Slots slots;
         EXPECT_TRUE(SplitPackage(package, slots));
+        return RunSession(slots);
+    }
+    int RunSession(const Slots& slots) {
         CDeviceSession session;
         EXPECT_TRUE(session.Start());
         EXPECT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
@@ -110,9 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"ReturnsInNormalMode", "no-update-mode=1", kStatusNoUpdateMode, 1, 0, {}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
+// The split refuses a package with such a component; the sequence's own check still guards slots
+// that reach it by another way.
 TEST_F(CFirmUpdaterTest, FailedFirstComponentStopsTheWritesButLeavesUpdateMode) {
+    constexpr size_t kCheckWordFromEnd = 30;
     UpdateRig rig("mode=update");
-    EXPECT_EQ(RunSession(SmallPackage(true)), kStatusIntegrityFailed);
+    Slots slots;
+    ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
+    slots[kKindUamc].data[slots[kKindUamc].length - kCheckWordFromEnd] ^= 0x01;
+    EXPECT_EQ(RunSession(slots), kStatusIntegrityFailed);
     EXPECT_THAT(StartedTargets(rig), IsEmpty()) << "neither component reached the device";
     EXPECT_EQ(CountModeRequests(rig, 1), 1);
 }

@@ -12,8 +12,10 @@ packages=(cmake ninja-build g++ pkg-config ccache nlohmann-json3-dev qt6-base-de
 if [[ $set_name != build ]]; then
     # xvfb, xdotool and x11-utils: the real window under a real X server.
     # desktop-file-utils, appstream, lintian, dpkg-dev and man-db: the installed layout and the .deb.
+    # dbus-daemon: a private bus for the sleep inhibitor's tests.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-               xvfb xauth xdotool x11-utils desktop-file-utils appstream lintian dpkg-dev man-db)
+               xvfb xauth xdotool x11-utils desktop-file-utils appstream lintian dpkg-dev man-db
+               dbus-daemon)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

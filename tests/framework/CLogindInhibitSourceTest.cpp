@@ -62,7 +62,7 @@ TEST_F(LogindInhibitTest, SilentLogindLeavesTheThreadFreeWhileTheCallIsOut) {
     // An event posted after the call is handled while logind still holds the call unanswered.
     bool posted = false;
     QMetaObject::invokeMethod(
-        qApp, [&posted] { posted = true; }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [&posted] { posted = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(WaitFor([&] { return posted && logind_.Unanswered() == 1; }));
     EXPECT_TRUE(inhibitor.Asking());
     EXPECT_FALSE(inhibitor.Held());

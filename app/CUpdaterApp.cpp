@@ -24,7 +24,7 @@ constexpr qsizetype kProductNameLimit = 64;
 
 }  // namespace
 
-CUpdaterApp::CUpdaterApp() = default;
+CUpdaterApp::CUpdaterApp(const char* markerName) : instanceName(markerName) {}
 
 CUpdaterApp::~CUpdaterApp() {
     if (instanceMutex) {
@@ -86,7 +86,7 @@ void CUpdaterApp::ReadVersionInformation() {
 
 bool CUpdaterApp::TakeInstanceMutex() {
     instanceMutex = std::make_unique<CNamedMutex>();
-    const CNamedMutex::Result result = instanceMutex->Create(kMutexName);
+    const CNamedMutex::Result result = instanceMutex->Create(instanceName);
     if (result == CNamedMutex::Result::kCreated) {
         return true;
     }

@@ -14,7 +14,9 @@ class CUpdaterApp : public CWinApp {
   public:
     static constexpr const char* kMutexName = "TOV820-FW-UPDATER-MUTEX";
 
-    CUpdaterApp();
+    // `markerName` names the single-instance marker; a program built on this one that may run
+    // beside it names its own.
+    explicit CUpdaterApp(const char* markerName = kMutexName);
     ~CUpdaterApp() override;
 
   protected:
@@ -27,6 +29,7 @@ class CUpdaterApp : public CWinApp {
     bool TakeInstanceMutex();
     bool CreateMainDialog();
 
+    const char* instanceName;
     std::unique_ptr<CNamedMutex> instanceMutex;
     int languageIndex = -1;
     int versionMajor = 0;

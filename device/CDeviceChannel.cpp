@@ -15,6 +15,8 @@ constexpr int kWriteTimeoutMs = 500;
 constexpr size_t kLargestMessage = 65536;
 constexpr int kSmallestReport = 2;
 constexpr int kLargestReport = 256;
+// A text message starts with its length field; the tag and the text follow.
+constexpr size_t kTextLengthBytes = 2;
 
 uint16_t LittleEndian16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -266,7 +268,7 @@ void CDeviceChannel::OnTextSegment(uint8_t type, const uint8_t* segment) {
     if (type == kTextFirst) {
         std::memcpy(textBuffer.data(), segment, size);
         textPos = size;
-        const bool fitsFirst = LittleEndian16(textBuffer.data()) <= size - 2;
+        const bool fitsFirst = LittleEndian16(textBuffer.data()) <= size - kTextLengthBytes;
         collectingText = !fitsFirst;
         complete = fitsFirst;
     } else if (type == kTextMiddle || type == kTextLast) {
@@ -287,14 +289,23 @@ void CDeviceChannel::OnTextSegment(uint8_t type, const uint8_t* segment) {
         collectingText = false;
         return;
     }
-    if (!complete) {
+    if (complete) {
+        DeliverText();
+    }
+}
+
+void CDeviceChannel::DeliverText() {
+    const uint16_t length = LittleEndian16(textBuffer.data());
+    // A last segment completes a text whatever was lost before it; a text missing bytes would
+    // read those of an earlier one, so it is dropped.
+    if (textPos < kTextLengthBytes + length) {
         return;
     }
-    const uint16_t length = LittleEndian16(textBuffer.data());
-    const int tag = textBuffer[2];
-    textBuffer[2 + static_cast<size_t>(length)] = 0;
+    const int tag = textBuffer[kTextLengthBytes];
+    textBuffer[kTextLengthBytes + length] = 0;
     if (const TextCallback callback = textCallback.load()) {
-        callback(tag, reinterpret_cast<const char*>(textBuffer.data() + 3), length);
+        callback(tag, reinterpret_cast<const char*>(textBuffer.data() + kTextLengthBytes + 1),
+                 length);
     }
 }
 

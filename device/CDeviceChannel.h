@@ -82,6 +82,7 @@ class CDeviceChannel {
     void OnResponseSegment(uint8_t type, const uint8_t* segment);
     void OnNotification(const uint8_t* segment);
     void OnTextSegment(uint8_t type, const uint8_t* segment);
+    void DeliverText();
     void HandOver(const uint8_t* message, size_t length);
     int WriteSegment(uint8_t type, const uint8_t* bytes, size_t count);
     size_t SegmentSize() const { return static_cast<size_t>(outputReportLength - 1); }
@@ -107,7 +108,7 @@ class CDeviceChannel {
     size_t responsePos = 0;
     bool collectingResponse = false;
     std::array<uint8_t, kTextBufferSize> textBuffer{};
-    size_t textPos = 0;
+    size_t textPos = 0;  // bytes of the text under assembly that came from the device
     bool collectingText = false;
     std::array<uint8_t, kNotificationSize> notificationBuffer{};
 

@@ -19,17 +19,33 @@ void CSleepInhibitor::InstallSource(Source* source) {
     installed = source;
 }
 
-bool CSleepInhibitor::Acquire(const QString& who, const QString& why) {
-    if (Held()) {
-        return true;
+void CSleepInhibitor::Acquire(const QString& who, const QString& why) {
+    if (Held() || Asking()) {
+        return;
     }
     Source& source = ActiveSource();
-    lock_ = source.Inhibit(QString::fromLatin1(kWhat), who, why);
-    grantedBy_ = Held() ? &source : nullptr;
-    return Held();
+    request_ = std::make_shared<Request>();
+    const std::weak_ptr<Request> request = request_;
+    // `this` is only touched while the request lives: Release and the destructor end it.
+    source.Inhibit(QString::fromLatin1(kWhat), who, why, [this, &source, request](int lock) {
+        if (!request.expired()) {
+            Keep(source, lock);
+        } else if (lock >= 0) {
+            source.Release(lock);
+        }
+    });
+}
+
+void CSleepInhibitor::Keep(Source& source, int lock) {
+    request_.reset();
+    if (lock >= 0) {
+        lock_ = lock;
+        grantedBy_ = &source;
+    }
 }
 
 void CSleepInhibitor::Release() {
+    request_.reset();
     if (Held()) {
         grantedBy_->Release(lock_);
         lock_ = -1;

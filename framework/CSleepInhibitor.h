@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace krm {
 
@@ -9,12 +11,18 @@ namespace krm {
 // logind is absent, nothing is held and the caller goes on without it.
 class CSleepInhibitor {
   public:
-    // Hands out inhibitor locks as non-negative handles (-1 when refused or unreachable), and
-    // takes them back.
+    // Hands out inhibitor locks as non-negative handles, and takes them back.
     class Source {
       public:
+        // Receives the lock, or -1 when the system refused or gave no answer.
+        using Granted = std::function<void(int lock)>;
+
         virtual ~Source() = default;
-        virtual int Inhibit(const QString& what, const QString& who, const QString& why) = 0;
+        // Asks for a lock without waiting for the system: `granted` runs once, on the calling
+        // thread, either before this returns or later from that thread's event loop. A source
+        // that is destroyed first never runs it.
+        virtual void Inhibit(const QString& what, const QString& who, const QString& why,
+                             Granted granted) = 0;
         virtual void Release(int lock) = 0;
     };
 
@@ -29,17 +37,27 @@ class CSleepInhibitor {
     CSleepInhibitor(const CSleepInhibitor&) = delete;
     CSleepInhibitor& operator=(const CSleepInhibitor&) = delete;
 
-    // Takes the lock for `who` and `why` (shown by the system to the user); true when held.
-    bool Acquire(const QString& who, const QString& why);
+    // Asks for the lock for `who` and `why` (shown by the system to the user) and returns at
+    // once; the lock is held from the moment the system grants it.
+    void Acquire(const QString& who, const QString& why);
+    // Gives the lock back; one still on its way is given back the moment it arrives.
     void Release();
     bool Held() const { return lock_ >= 0; }
+    // True while the system has not answered the last Acquire.
+    bool Asking() const { return request_ != nullptr; }
 
-    // Tests: locks come from `source` (not owned) instead of logind; null restores logind.
+    // Tests: locks come from `source` (not owned) instead of the system; null restores it.
     static void InstallSource(Source* source);
 
   private:
+    // One Acquire's request; an answer whose request is gone comes too late to keep.
+    struct Request {};
+
+    void Keep(Source& source, int lock);
+
     int lock_ = -1;
     Source* grantedBy_ = nullptr;  // the source a lock goes back to, even if another is installed
+    std::shared_ptr<Request> request_;
 };
 
 }  // namespace krm

@@ -16,8 +16,10 @@ elif [[ $set_name != build ]]; then
     # xvfb, xdotool, x11-utils and openbox: the real window under a real X server and a real
     # window manager.
     # desktop-file-utils, appstream, lintian, dpkg-dev and man-db: the installed layout and the .deb.
+    # dbus-daemon: a private bus for the sleep inhibitor's tests.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy
-               xvfb xauth xdotool x11-utils openbox desktop-file-utils appstream lintian dpkg-dev file man-db)
+               xvfb xauth xdotool x11-utils openbox desktop-file-utils appstream lintian dpkg-dev file man-db
+               dbus-daemon)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

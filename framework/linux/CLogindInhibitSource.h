@@ -1,19 +1,36 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QObject>
+#include <cstdint>
+
 #include "framework/CSleepInhibitor.h"
+
+class QDBusPendingCall;
 
 namespace krm {
 
-// Inhibitor locks from systemd-logind on the system bus (org.freedesktop.login1.Manager.Inhibit,
-// mode "block"). A lock lasts as long as its file descriptor stays open.
+// Inhibitor locks from systemd-logind (org.freedesktop.login1.Manager.Inhibit, mode "block").
+// A lock lasts as long as its file descriptor stays open. The call is sent without waiting: its
+// answer arrives through the event loop of the thread that asked.
 class CLogindInhibitSource : public CSleepInhibitor::Source {
   public:
-    // A call that gets no answer in this time counts as refused, so a stuck bus never holds up
-    // the start of an update.
-    static constexpr int kCallTimeoutMs = 2000;
+    // A call that gets no answer in this time (clock milliseconds) counts as refused.
+    static constexpr uint32_t kCallTimeoutMs = 2000;
 
-    int Inhibit(const QString& what, const QString& who, const QString& why) override;
+    // Asks logind on `bus`: the system bus in the program, a private bus in tests.
+    explicit CLogindInhibitSource(QDBusConnection bus);
+
+    void Inhibit(const QString& what, const QString& who, const QString& why,
+                 Granted granted) override;
     void Release(int lock) override;
+
+  private:
+    static int LockOf(const QDBusPendingCall& answer);
+
+    QDBusConnection bus_;
+    // Parent of the calls on their way: they go with the source, and their answers with them.
+    QObject calls_;
 };
 
 }  // namespace krm

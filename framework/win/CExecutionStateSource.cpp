@@ -10,8 +10,10 @@ CSleepInhibitor::Source& CSleepInhibitor::SystemSource() {
 }
 
 // The state belongs to the calling thread: Acquire and Release both run on the window's thread.
-int CExecutionStateSource::Inhibit(const QString&, const QString&, const QString&) {
-    return SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0 ? 0 : -1;
+// Setting it never waits, so the answer is given at once.
+void CExecutionStateSource::Inhibit(const QString&, const QString&, const QString&,
+                                    Granted granted) {
+    granted(SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0 ? 0 : -1);
 }
 
 void CExecutionStateSource::Release(int) {

@@ -8,7 +8,8 @@ namespace krm {
 // has no lock for shutdown or the lid here; the state covers system sleep and the idle timer.
 class CExecutionStateSource : public CSleepInhibitor::Source {
   public:
-    int Inhibit(const QString& what, const QString& who, const QString& why) override;
+    void Inhibit(const QString& what, const QString& who, const QString& why,
+                 Granted granted) override;
     void Release(int lock) override;
 };
 

@@ -124,6 +124,19 @@ std::vector<Bytes> TransferAnswers(uint16_t start, uint16_t block, uint16_t fini
     return answers;
 }
 
+// The reports without the middle segments of the `nth` text (from 1).
+std::vector<Bytes> WithoutMiddlesOfText(const std::vector<Bytes>& reports, int nth) {
+    std::vector<Bytes> kept;
+    int text = 0;
+    for (const Bytes& report : reports) {
+        text += report[0] == krm::kTextFirst ? 1 : 0;
+        if (text != nth || report[0] != krm::kTextMiddle) {
+            kept.push_back(report);
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +162,13 @@ int main(int argc, char** argv) {
     model.SendNotification(now, 3, 0x1234);
     const std::vector<Bytes> mixed = Exchange(model, now, Message(krm::kKindRead, 0x0006, 0));
     ok = WriteSeed(channelDir, "text-notification-answer", ChannelInput(0, mixed)) && ok;
+    // Three texts ahead of an answer, the second without its middle segment.
+    model.SendText(now, 1, std::string(150, 'a'));
+    model.SendText(now, 2, std::string(150, 'b'));
+    model.SendText(now, 3, std::string(100, 'c'));
+    const std::vector<Bytes> texts =
+        WithoutMiddlesOfText(Exchange(model, now, Message(krm::kKindRead, 0x0006, 0)), 2);
+    ok = WriteSeed(channelDir, "texts-middle-lost-answer", ChannelInput(0, texts)) && ok;
     ok = WriteSeed(commandDir, "code138-accepted",
                    CommandInput(138, 0, TransferAnswers(0x0900, 0x0901, 0x0903, 0))) &&
          ok;

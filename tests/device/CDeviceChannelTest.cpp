@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <numeric>
@@ -463,6 +464,83 @@ TEST_F(CDeviceChannelTest, TextMessagesAreReassembledAndZeroTerminated) {
     EXPECT_EQ(texts[1], std::make_pair(2, std::string(61, 'b')));
     EXPECT_EQ(texts[2], std::make_pair(3, std::string(299, 'c')));
 }
+
+struct SentText {
+    uint16_t length;           // the length field: tag and text bytes
+    char fill;                 // the text's bytes
+    std::vector<size_t> sent;  // which segments go out, in order; empty: all of them
+};
+
+struct TextDeliveryCase {
+    const char* name;
+    std::vector<SentText> texts;  // tagged 1, 2, ... in order
+    std::vector<std::pair<int, std::string>> delivered;
+};
+
+class TextDelivery : public CDeviceChannelTest,
+                     public ::testing::WithParamInterface<TextDeliveryCase> {
+  protected:
+    static void Record(int tag, const char* text, int length) {
+        std::lock_guard<std::mutex> guard(textMutex);
+        texts.emplace_back(tag, std::string(text, static_cast<size_t>(std::max(length - 1, 0))));
+    }
+
+    // The text cut into its segments, then the chosen ones sent as first, middles and last.
+    void Send(const SentText& text, uint8_t tag) {
+        std::vector<uint8_t> message(2 + text.length, static_cast<uint8_t>(text.fill));
+        message[0] = static_cast<uint8_t>(text.length & 0xFF);
+        message[1] = static_cast<uint8_t>(text.length >> 8);
+        message[2] = tag;
+        message.resize((message.size() + 62) / 63 * 63, 0);
+        std::vector<size_t> sent = text.sent;
+        if (sent.empty()) {
+            sent.resize(message.size() / 63);
+            std::iota(sent.begin(), sent.end(), size_t{0});
+        }
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const uint8_t type =
+                i == 0 ? kTextFirst : (i + 1 == sent.size() ? kTextLast : kTextMiddle);
+            device->SendReport(type, std::span(message).subspan(sent[i] * 63, 63));
+        }
+    }
+
+    static std::mutex textMutex;
+    static std::vector<std::pair<int, std::string>> texts;
+};
+
+std::mutex TextDelivery::textMutex;
+std::vector<std::pair<int, std::string>> TextDelivery::texts;
+
+// A last segment completes a text whatever was lost before it; only a text whose declared bytes
+// all came is handed on, so no byte left from an earlier text reaches the callback.
+TEST_P(TextDelivery, HandsOnOnlyWholeTexts) {
+    texts.clear();
+    channel->textCallback = Record;
+    uint8_t tag = 0;
+    for (const SentText& text : GetParam().texts) {
+        Send(text, ++tag);
+    }
+    AnswerEveryRequest();
+    ASSERT_EQ(SendEmptyRead(0x0006), kStatusOk);  // the reports before the answer were read
+    std::lock_guard<std::mutex> guard(textMutex);
+    EXPECT_EQ(texts, GetParam().delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, TextDelivery,
+    ::testing::Values(TextDeliveryCase{"Whole", {{300, 'a', {}}}, {{1, std::string(299, 'a')}}},
+                      TextDeliveryCase{"FirstAndLastOnly",
+                                       {{300, 'a', {}}, {300, 'b', {0, 4}}},
+                                       {{1, std::string(299, 'a')}}},
+                      TextDeliveryCase{"OneMiddleLost",
+                                       {{300, 'a', {}}, {300, 'b', {0, 1, 3, 4}}},
+                                       {{1, std::string(299, 'a')}}},
+                      TextDeliveryCase{"WholeAfterABrokenOne",
+                                       {{300, 'a', {}}, {300, 'b', {0, 4}}, {130, 'c', {}}},
+                                       {{1, std::string(299, 'a')}, {3, std::string(129, 'c')}}}),
+    [](const ::testing::TestParamInfo<TextDeliveryCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 TEST_F(CDeviceChannelTest, UnplugWhileWaitingGivesLinkStoppedAndOneLinkLostNotice) {
     device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) { self.Unplug(); });

@@ -47,15 +47,16 @@ UiFixture::FakeInhibitSource::~FakeInhibitSource() {
     }
 }
 
-int UiFixture::FakeInhibitSource::Inhibit(const QString& what, const QString& who,
-                                          const QString& why) {
+void UiFixture::FakeInhibitSource::Inhibit(const QString& what, const QString& who,
+                                           const QString& why, Granted granted) {
     calls.append(what + u'|' + who + u'|' + why);
     int ends[2] = {-1, -1};
     if (refuse || ::pipe2(ends, O_CLOEXEC) != 0) {
-        return -1;
+        granted(-1);
+        return;
     }
     readEnds_.push_back(ends[0]);
-    return ends[1];
+    granted(ends[1]);
 }
 
 void UiFixture::FakeInhibitSource::Release(int lock) {

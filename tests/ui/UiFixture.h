@@ -62,12 +62,14 @@ class UiFixture : public ::testing::Test {
 
     ModalDriver modals;
 
-    // Stands in for logind: hands out one end of a pipe per lock, so a test can see the lock
-    // released (the other end reads end-of-file); or refuses, as a system without logind does.
+    // Stands in for logind, answering at once: hands out one end of a pipe per lock, so a test
+    // can see the lock released (the other end reads end-of-file); or refuses, as a system
+    // without logind does.
     class FakeInhibitSource : public CSleepInhibitor::Source {
       public:
         ~FakeInhibitSource() override;
-        int Inhibit(const QString& what, const QString& who, const QString& why) override;
+        void Inhibit(const QString& what, const QString& who, const QString& why,
+                     Granted granted) override;
         void Release(int lock) override;
         bool refuse = true;
         QStringList calls;  // "what|who|why"

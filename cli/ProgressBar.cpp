@@ -25,6 +25,7 @@ std::string PhaseText(const UpdateState& state, const std::vector<ProgressBar::C
         case UpdatePhase::kFinishing:
             return "finishing";
         case UpdatePhase::kLeavingUpdateMode:
+        case UpdatePhase::kConfirming:
             return "restarting into normal mode";
         case UpdatePhase::kIdle:
             break;

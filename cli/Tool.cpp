@@ -49,7 +49,8 @@ Subcommands:
 Global options:
   --emulate[=KEY=VALUE,...]     work on an in-process bus with an emulated KRM-2468; settings
                                 such as mode=update, version=3.13, report-ms=1, restart-ms=500,
-                                and faults (see docs/emulator.md)
+                                and faults (see docs/emulator.md); speedup=N runs the whole
+                                call on a clock N times fast
   --trace     every report to standard error, one line each: '>' to the device, '<' from
               it, then the 64 bytes after the report identifier in hex
   --json      machine-readable output, one JSON document

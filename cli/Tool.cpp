@@ -1,6 +1,7 @@
 #include "cli/Tool.h"
 
 #include <array>
+#include <iostream>
 
 #include "cli/Subcommands.h"
 
@@ -67,8 +68,13 @@ std::string Tool::VersionText() {
 
 int Tool::Run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
               bool terminal) {
+    return Run(argv, std::cin, out, err, terminal);
+}
+
+int Tool::Run(const std::vector<std::string>& argv, std::istream& in, std::ostream& out,
+              std::ostream& err, bool terminal) {
     ToolOptions options = ToolOptions::Parse(argv);
-    ToolContext context{options, ArgList(options.args), out, err, terminal};
+    ToolContext context{options, ArgList(options.args), in, out, err, terminal};
     if (options.help) {
         out << HelpText();
         return kExitOk;

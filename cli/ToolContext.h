@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <ostream>
 
 #include "cli/ArgList.h"
@@ -15,6 +16,7 @@ inline constexpr int kExitUsage = 2;
 struct ToolContext {
     ToolOptions options;
     ArgList args;
+    std::istream& in;  // answers to questions
     std::ostream& out;
     std::ostream& err;
     bool terminal = false;  // standard output is a terminal: progress bars and questions allowed

@@ -86,6 +86,7 @@ bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
 }
 
 // Asks on the terminal; anything but yes means no. Without a terminal there is nobody to ask.
+// The question goes to standard error, so that standard output keeps its document.
 bool ConfirmAnyway(ToolContext& context) {
     if (!context.terminal) {
         context.err << "krm2468-tool: no update needed; give --yes to write anyway\n";
@@ -94,12 +95,12 @@ bool ConfirmAnyway(ToolContext& context) {
     // The text breaks lines as Windows does; a terminal wants bare line feeds.
     for (const char* c = kNoUpdateNeeded; *c != '\0'; ++c) {
         if (*c != '\r') {
-            context.out << *c;
+            context.err << *c;
         }
     }
-    context.out << " [y/N] " << std::flush;
+    context.err << " [y/N] " << std::flush;
     std::string answer;
-    std::getline(std::cin, answer);
+    std::getline(context.in, answer);
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 

@@ -372,6 +372,16 @@ class UpdateTest : public SessionQueueTest {
         return file;
     }
 
+    // Standard output holds exactly one line, a JSON document with this status and "updated".
+    static nlohmann::json OnlyDocument(const ToolCall& call, int status, bool updated) {
+        EXPECT_EQ(Count(call.out, "\n"), 1u) << call.out;
+        const nlohmann::json json = call.LastJson();
+        EXPECT_TRUE(json.is_object()) << call.out;
+        EXPECT_EQ(json.value("status", 1), status) << call.out;
+        EXPECT_EQ(json.value("updated", !updated), updated) << call.out;
+        return json;
+    }
+
     static size_t Count(const std::string& text, const std::string& what) {
         size_t count = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -571,6 +581,42 @@ TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
               requests.end())
         << "update mode left";
 }
+
+struct AnswerCase {
+    const char* name;
+    const char* answer;
+    bool written;
+};
+
+class QuestionTest : public UpdateTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// "No update needed" is asked on standard error: standard output keeps its report, or its
+// document, for whatever reads it.
+TEST_P(QuestionTest, IsAskedOnStandardErrorAndAnsweredFromTheInput) {
+    const AnswerCase& c = GetParam();
+    const ToolCall call = ToolCall::Answering({"--emulate=version=3.13", "update"}, c.answer, true);
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.err.find("No update needed. \n\nStart update? [y/N] "), std::string::npos)
+        << call.err;
+    EXPECT_EQ(call.out.find("No update needed"), std::string::npos) << call.out;
+    EXPECT_EQ(call.out.find("Firmware has been updated.") != std::string::npos, c.written)
+        << call.out;
+}
+
+TEST_P(QuestionTest, LeavesTheJsonDocumentAlone) {
+    const AnswerCase& c = GetParam();
+    const ToolCall call =
+        ToolCall::Answering({"--emulate=version=3.13", "--json", "update"}, c.answer, true);
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.err.find("[y/N]"), std::string::npos) << call.err;
+    OnlyDocument(call, 0, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuestionTest,
+                         ::testing::Values(AnswerCase{"No", "n\n", false},
+                                           AnswerCase{"Nothing", "", false},
+                                           AnswerCase{"Yes", "y\n", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace krm::test

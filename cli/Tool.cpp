@@ -84,7 +84,11 @@ int Tool::Run(const std::vector<std::string>& argv, std::istream& in, std::ostre
         return kExitOk;
     }
     if (options.subcommand.empty()) {
-        return UsageError(context, "no subcommand given");
+        // Only options are left: the first one is no global option.
+        return UsageError(context, options.args.empty()
+                                       ? "no subcommand given"
+                                       : "unknown option '" + options.args.front() +
+                                             "', and no subcommand given");
     }
     for (const Subcommand& subcommand : kSubcommands) {
         if (options.subcommand == subcommand.name) {

@@ -234,6 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, UsageTest,
     ::testing::Values(
         UsageCase{"NoSubcommand", {}, "no subcommand"},
+        UsageCase{"UnknownOptionAlone", {"--bogus"}, "unknown option '--bogus'"},
+        UsageCase{"UnknownOptionWithGlobalOnes",
+                  {"--json", "--bogus", "--trace"},
+                  "unknown option '--bogus'"},
         UsageCase{"UnknownSubcommand", {"flash"}, "unknown subcommand 'flash'"},
         UsageCase{"CommandWithoutCode", {"command"}, "CODE from 0 to 166"},
         UsageCase{"CodeTooHigh", {"command", "167"}, "CODE from 0 to 166"},

@@ -58,7 +58,8 @@ Global options:
   --help      this text
   --version   the tool's name and version
 
-Exit codes: 0 success, 1 the operation failed, 2 usage error.
+Exit codes: 0 success, 1 the operation failed, 2 usage error, 3 the firmware was written but
+the device stayed in update mode (unplug it and plug it in again).
 )";
 }
 

@@ -10,8 +10,8 @@ namespace krm {
 // krm2468-tool: the command-line front end over the core.
 class Tool {
   public:
-    // `argv` without the program name. Returns the exit code: 0 done, 1 failed, 2 usage error.
-    // Answers to questions come from std::cin.
+    // `argv` without the program name. Returns the exit code: 0 done, 1 failed, 2 usage error,
+    // 3 written but the device stayed in update mode. Answers to questions come from std::cin.
     static int Run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
                    bool terminal);
     // The same, with the answers read from `in`.

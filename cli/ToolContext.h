@@ -11,6 +11,8 @@ namespace krm {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Everything was written, but the device stayed in update mode: plug it in again.
+inline constexpr int kExitStayedInUpdateMode = 3;
 
 // What a subcommand works with: its options and arguments, and where it writes.
 struct ToolContext {

@@ -287,7 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmulateWithoutKeyValue", {"--emulate=bogus", "versions"}, "--emulate"},
         UsageCase{"EmulateBadMode", {"--emulate=mode=sideways", "list"}, "--emulate"},
         UsageCase{"EmulateBadRule", {"--emulate=nak=zz", "command", "0"}, "--emulate"},
-        UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"}),
+        UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"},
+        UsageCase{"EmulateNoSpeedup", {"--emulate=speedup=0", "list"}, "speedup wants a number"},
+        UsageCase{
+            "EmulateSpeedupTooHigh", {"--emulate=speedup=1001", "list"}, "speedup wants a number"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct OrderCase {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace krm {
 
 // The HID bus one tool call works on: the system's, or an in-process bus with an emulated
 // KRM-2468 (--emulate), either one traced to standard error (--trace). Installed as the active
-// bus for as long as the session lives.
+// bus for as long as the session lives. With the emulated device, `speedup=N` among its settings
+// runs the clock N times fast for the session: the device's delays and the update's pauses alike.
 class BusSession {
   public:
     BusSession() = default;
@@ -37,6 +39,7 @@ class BusSession {
     std::shared_ptr<CBusDeviceAdapter> device_;
     std::unique_ptr<TracingHidBus> tracingBus_;
     std::mutex traceMutex_;
+    std::optional<uint32_t> previousSpeedup_;  // put back when the session ends
 };
 
 }  // namespace krm

@@ -12,6 +12,15 @@ std::vector<std::string> VersionTexts(const CLinkOwner::Versions& versions) {
     return texts;
 }
 
+std::string ComponentName(size_t kind) {
+    if (kind >= kComponentKinds) {
+        return "?";
+    }
+    std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    return tag;
+}
+
 void PrintVersions(std::ostream& out, const CLinkOwner::Versions& versions) {
     const std::vector<std::string> texts = VersionTexts(versions);
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {

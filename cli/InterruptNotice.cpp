@@ -2,40 +2,66 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 
 namespace krm {
 namespace {
 
-// Read by the signal handler, so plain values only.
+// Ctrl+C and a plain `kill` ask to stop; a hangup is a closed terminal, which asks nothing.
+constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kInterrupt = 0;
+constexpr size_t kTerminate = 1;
+
+// Read by the signal handlers, so plain values only.
 volatile sig_atomic_t warningFd = -1;
 // The handling before the notice, put back when it ends; one notice at a time.
-struct sigaction previous {};
+std::array<struct sigaction, kSignals.size()> previous{};
 
-// SA_RESETHAND has put back the default handling, so the next Ctrl+C ends the program.
-void OnInterrupt(int /*signal*/) {
+void Warn() {
     const int fd = warningFd;
     if (fd >= 0) {
+        // A closed terminal or pipe fails the write; the update goes on all the same.
         const ssize_t written =
             write(fd, InterruptNotice::kWarning, sizeof InterruptNotice::kWarning - 1);
         static_cast<void>(written);
     }
 }
 
+// The first request to stop warns; the next Ctrl+C or SIGTERM is handled as before the notice.
+void OnStopRequest(int /*signal*/) {
+    Warn();
+    sigaction(SIGINT, &previous[kInterrupt], nullptr);
+    sigaction(SIGTERM, &previous[kTerminate], nullptr);
+}
+
+void OnHangup(int /*signal*/) {
+    Warn();
+}
+
 }  // namespace
 
 InterruptNotice::InterruptNotice(int fd) {
     warningFd = fd;
-    struct sigaction action {};
-    action.sa_handler = &OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    // Restarted, so no blocking call of the update is cut short by the warning.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, &previous);
+    for (size_t k = 0; k < kSignals.size(); ++k) {
+        sigaction(kSignals[k], nullptr, &previous[k]);
+        // A signal this program was started to ignore (nohup) stays ignored.
+        if (previous[k].sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = kSignals[k] == SIGHUP ? &OnHangup : &OnStopRequest;
+        sigemptyset(&action.sa_mask);
+        // Restarted, so no blocking call of the update is cut short by the warning.
+        action.sa_flags = SA_RESTART;
+        sigaction(kSignals[k], &action, nullptr);
+    }
 }
 
 InterruptNotice::~InterruptNotice() {
-    sigaction(SIGINT, &previous, nullptr);
+    for (size_t k = 0; k < kSignals.size(); ++k) {
+        sigaction(kSignals[k], &previous[k], nullptr);
+    }
     warningFd = -1;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/AccessFix.h"
 #include "cli/BusSession.h"
 #include "cli/Subcommands.h"
+#include "cli/ToolTexts.h"
 #include "device/DeviceIdentity.h"
 #include "platform/ReportDescriptorParser.h"
 #include "workers/DeviceMode.h"
@@ -76,7 +77,7 @@ int RunList(ToolContext& context) {
         return kExitOk;
     }
     if (devices.empty()) {
-        context.out << "No KRM-2468 found.\n";
+        context.out << kNoDeviceFound << "\n";
     }
     for (const ListedDevice& device : devices) {
         char product[8];

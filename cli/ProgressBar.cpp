@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/PhaseText.h"
+
 namespace krm {
 namespace {
 
@@ -13,23 +15,9 @@ std::vector<uint32_t> LengthsOf(const std::vector<ProgressBar::Component>& compo
     return lengths;
 }
 
-// The phase as the line names it.
-std::string PhaseText(const UpdateState& state, const std::vector<ProgressBar::Component>& job) {
-    switch (state.phase) {
-        case UpdatePhase::kEnteringUpdateMode:
-            return "restarting into update mode";
-        case UpdatePhase::kWaitingForDevice:
-            return "waiting for the device";
-        case UpdatePhase::kWriting:
-            return "writing " + (state.index < job.size() ? job[state.index].tag : "");
-        case UpdatePhase::kFinishing:
-            return "finishing";
-        case UpdatePhase::kLeavingUpdateMode:
-            return "restarting into normal mode";
-        case UpdatePhase::kIdle:
-            break;
-    }
-    return "";
+// The tag of the entry at `index`, as the line names it.
+std::string TagAt(uint32_t index, const std::vector<ProgressBar::Component>& job) {
+    return index < job.size() ? job[index].tag : "";
 }
 
 }  // namespace
@@ -61,7 +49,7 @@ void ProgressBar::Close() {
 ProgressLine ProgressBar::LineOf(int percent, const UpdateState& state) const {
     ProgressLine line;
     line.percent = std::clamp(percent, 0, 100);
-    line.phase = PhaseText(state, components_);
+    line.phase = PhaseText(state.phase, TagAt(state.index, components_));
     if (state.phase == UpdatePhase::kWriting && state.index < components_.size()) {
         line.bytes = ProgressLine::Bytes{state.bytesWritten, components_[state.index].length};
         line.secondsLeft = estimate_.SecondsLeft();

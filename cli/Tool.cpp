@@ -1,6 +1,7 @@
 #include "cli/Tool.h"
 
 #include <array>
+#include <iostream>
 
 #include "cli/Subcommands.h"
 
@@ -49,14 +50,16 @@ Subcommands:
 Global options:
   --emulate[=KEY=VALUE,...]     work on an in-process bus with an emulated KRM-2468; settings
                                 such as mode=update, version=3.13, report-ms=1, restart-ms=500,
-                                and faults (see docs/emulator.md)
+                                and faults (see docs/emulator.md); speedup=N runs the whole
+                                call on a clock N times fast
   --trace     every report to standard error, one line each: '>' to the device, '<' from
               it, then the 64 bytes after the report identifier in hex
   --json      machine-readable output, one JSON document
   --help      this text
   --version   the tool's name and version
 
-Exit codes: 0 success, 1 the operation failed, 2 usage error.
+Exit codes: 0 success, 1 the operation failed, 2 usage error, 3 the firmware was written but
+the device stayed in update mode (unplug it and plug it in again).
 )";
 }
 
@@ -66,8 +69,13 @@ std::string Tool::VersionText() {
 
 int Tool::Run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
               bool terminal) {
+    return Run(argv, std::cin, out, err, terminal);
+}
+
+int Tool::Run(const std::vector<std::string>& argv, std::istream& in, std::ostream& out,
+              std::ostream& err, bool terminal) {
     ToolOptions options = ToolOptions::Parse(argv);
-    ToolContext context{options, ArgList(options.args), out, err, terminal};
+    ToolContext context{options, ArgList(options.args), in, out, err, terminal};
     if (options.help) {
         out << HelpText();
         return kExitOk;
@@ -77,7 +85,11 @@ int Tool::Run(const std::vector<std::string>& argv, std::ostream& out, std::ostr
         return kExitOk;
     }
     if (options.subcommand.empty()) {
-        return UsageError(context, "no subcommand given");
+        // Only options are left: the first one is no global option.
+        return UsageError(context, options.args.empty()
+                                       ? "no subcommand given"
+                                       : "unknown option '" + options.args.front() +
+                                             "', and no subcommand given");
     }
     for (const Subcommand& subcommand : kSubcommands) {
         if (options.subcommand == subcommand.name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <ostream>
 
 #include "cli/ArgList.h"
@@ -10,11 +11,14 @@ namespace krm {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Everything was written, but the device stayed in update mode: plug it in again.
+inline constexpr int kExitStayedInUpdateMode = 3;
 
 // What a subcommand works with: its options and arguments, and where it writes.
 struct ToolContext {
     ToolOptions options;
     ArgList args;
+    std::istream& in;  // answers to questions
     std::ostream& out;
     std::ostream& err;
     bool terminal = false;  // standard output is a terminal: progress bars and questions allowed

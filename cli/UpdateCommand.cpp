@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "cli/AccessFix.h"
 #include "cli/BusSession.h"
@@ -11,6 +10,9 @@
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
 #include "cli/TerminalWidth.h"
+#include "cli/TextEncoding.h"
+#include "cli/ToolTexts.h"
+#include "cli/UpdateReport.h"
 #include "device/CommandStatus.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
@@ -26,11 +28,8 @@ namespace {
 
 constexpr size_t kLargestPackage = size_t{64} << 20;
 constexpr uint32_t kFindDeviceMs = 3000;
-constexpr uint32_t kReturnAfterUpdateMs = 30000;
 constexpr const char* kNoUpdateNeeded = "No update needed. \r\n\r\nStart update?";
-constexpr const char* kUpdated = "Firmware has been updated.";
 constexpr const char* kFailed = "Failed to update firmware.";
-constexpr const char* kNothingWritten = "No update was written.";
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
@@ -83,6 +82,7 @@ bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
 }
 
 // Asks on the terminal; anything but yes means no. Without a terminal there is nobody to ask.
+// The question goes to standard error, so that standard output keeps its document.
 bool ConfirmAnyway(ToolContext& context) {
     if (!context.terminal) {
         context.err << "krm2468-tool: no update needed; give --yes to write anyway\n";
@@ -91,12 +91,12 @@ bool ConfirmAnyway(ToolContext& context) {
     // The text breaks lines as Windows does; a terminal wants bare line feeds.
     for (const char* c = kNoUpdateNeeded; *c != '\0'; ++c) {
         if (*c != '\r') {
-            context.out << *c;
+            context.err << *c;
         }
     }
-    context.out << " [y/N] " << std::flush;
+    context.err << " [y/N] " << std::flush;
     std::string answer;
-    std::getline(std::cin, answer);
+    std::getline(context.in, answer);
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
@@ -105,23 +105,49 @@ std::vector<ProgressBar::Component> ComponentsOf(const Slots& slots) {
     std::vector<ProgressBar::Component> components;
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
         if (slots[kind].Present()) {
-            std::string tag(kComponentTag[kind].begin(), kComponentTag[kind].end());
-            tag.erase(tag.find_last_not_of(' ') + 1);
-            components.push_back({tag, slots[kind].length});
+            components.push_back({ComponentName(kind), slots[kind].length});
         }
     }
     return components;
 }
 
-// `updated` tells a written package from one that was not: both may end with status 0.
-int Finish(ToolContext& context, int status, bool updated = false) {
-    if (context.options.json) {
-        nlohmann::ordered_json json;
-        json["status"] = status;
-        json["updated"] = updated;
-        context.out << json.dump() << "\n";
+std::vector<std::string> TagsOf(const std::vector<ProgressBar::Component>& components) {
+    std::vector<std::string> tags;
+    for (const ProgressBar::Component& component : components) {
+        tags.push_back(component.tag);
     }
-    return status == 0 ? kExitOk : kExitFailed;
+    return tags;
+}
+
+// Which version goes over which, before anything is written.
+void SayWhatIsWritten(ToolContext& context, const Slots& slots,
+                      const CLinkOwner::Versions& device) {
+    const std::vector<std::string> now = VersionTexts(device);
+    context.out << "Writing:\n";
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        if (slots[kind].Present()) {
+            context.out << "  " << ComponentName(kind) << "  " << now[kind] << " -> "
+                        << Latin1ToUtf8(slots[kind].versionText) << "\n";
+        }
+    }
+    context.out << "Do not unplug the KRM-2468 until the update has ended.\n";
+}
+
+// Looks for the device for a while: the link is open once the watcher has reported it.
+bool FindDevice(ToolContext& context, CDeviceSession& session) {
+    if (!context.options.json) {
+        context.out << "Looking for a KRM-2468...\n" << std::flush;
+    }
+    if (session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
+        return true;
+    }
+    if (session.AccessDenied()) {
+        context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
+        AccessFix().Print(context.err);
+    } else {
+        context.err << "krm2468-tool: " << kNoDeviceFound << "\n";
+    }
+    return false;
 }
 
 }  // namespace
@@ -139,78 +165,58 @@ int RunUpdate(ToolContext& context) {
     Slots slots;
     std::optional<PackageFault> refusal;
     if (!LoadPackage(context, packageFile, &slots, &refusal)) {
-        return kExitFailed;
+        return UpdateReport(context, {})
+            .FailedBefore(UpdateReport::Step::kPackage, kStatusComponentRejected);
     }
+    const std::vector<ProgressBar::Component> components = ComponentsOf(slots);
+    UpdateReport report(context, TagsOf(components));
     if (const int refused = CheckComponents(context, refusal); refused != kStatusOk) {
-        return Finish(context, refused);
+        return report.FailedBefore(UpdateReport::Step::kPackage, refused);
     }
     CDeviceSession session;
     if (!session.Start()) {
         context.err << "krm2468-tool: cannot watch the bus\n";
-        return kExitFailed;
+        return report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
     }
-    if (!session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
-        if (session.AccessDenied()) {
-            context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
-            AccessFix().Print(context.err);
-        } else {
-            context.err << "krm2468-tool: no KRM-2468 found\n";
-        }
-        return Finish(context, kStatusNoLink);
+    if (!FindDevice(context, session)) {
+        return report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
     }
     if (!context.options.json) {
         context.out << "Device versions:\n";
         PrintVersions(context.out, session.Versions());
     }
     if (!yes && !AnyNeedsUpdate(slots, session.Versions()) && !ConfirmAnyway(context)) {
-        if (!context.options.json) {
-            context.out << kNothingWritten << "\n";
-        }
-        return Finish(context, kStatusOk);
+        return report.NothingWritten();
     }
-    ProgressBar bar(context.out, context.terminal, ComponentsOf(slots),
-                    [] { return TerminalWidth(STDOUT_FILENO); });
     // With --json standard output carries the status document alone.
     const bool showProgress = !context.options.json;
+    if (showProgress) {
+        SayWhatIsWritten(context, slots, session.Versions());
+    }
+    ProgressBar bar(context.out, context.terminal, components,
+                    [] { return TerminalWidth(STDOUT_FILENO); });
     if (!session.StartUpdate(UpdateJob::OfSlots(slots),
                              [&bar, showProgress](int percent, const UpdateState& state) {
                                  if (showProgress) {
                                      bar.Show(percent, state, Clock::TickCount());
                                  }
                              })) {
-        context.err << "krm2468-tool: " << kFailed << "\n";
-        return Finish(context, kStatusNoLink);
+        context.err << "krm2468-tool: " << kFailed << " (the update could not start)\n";
+        return report.FailedBefore(UpdateReport::Step::kStart, kStatusNoLink);
     }
     {
-        // The sequence's own time-outs bound the wait; giving up sooner would leave the device
-        // in its loader.
+        // The sequence's own time-outs bound the wait, its check of the device afterwards
+        // included; giving up sooner would leave the device in its loader.
         const InterruptNotice notice(STDERR_FILENO);
         session.PumpUntil([&] { return session.Result().has_value(); });
     }
-    const int status = *session.Result();
-    if (status != kStatusOk) {
-        bar.Close();
-        context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";
-        if (session.UpdateModeDenied()) {
-            context.err << "krm2468-tool: " << AccessFix::kUpdateModeDenied << "\n";
-            AccessFix().Print(context.err);
-        }
-        return Finish(context, status);
-    }
-    // The line keeps saying that the device restarts until it is back with its versions.
-    const uint32_t reads = session.VersionReads();
-    const bool back = session.PumpUntil(
-        [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; },
-        kReturnAfterUpdateMs);
     bar.Close();
-    if (!context.options.json) {
-        context.out << kUpdated << "\n";
-        if (back) {
-            context.out << "Device versions now:\n";
-            PrintVersions(context.out, session.Versions());
-        }
+    const int exitCode = report.Finished(session.Outcome());
+    if (session.Outcome().status != kStatusOk && session.UpdateModeDenied()) {
+        context.err << "krm2468-tool: " << AccessFix::kUpdateModeDenied << "\n";
+        AccessFix().Print(context.err);
     }
-    return Finish(context, status, true);
+    return exitCode;
 }
 
 }  // namespace krm

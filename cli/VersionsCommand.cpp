@@ -3,8 +3,11 @@
 #include "cli/AccessFix.h"
 #include "cli/BusSession.h"
 #include "cli/DeviceVersions.h"
+#include "cli/StatusText.h"
 #include "cli/Subcommands.h"
+#include "cli/ToolTexts.h"
 #include "device/CDeviceCommApp.h"
+#include "device/CommandStatus.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CLinkOwner.h"
 
@@ -25,8 +28,17 @@ int RunVersions(ToolContext& context) {
         if (presence.accessDenied) {
             context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
             AccessFix().Print(context.err);
+        } else if (mode == kModeNoDevice) {
+            context.err << "krm2468-tool: " << kNoDeviceFound << "\n";
         } else {
-            context.err << "krm2468-tool: no KRM-2468 could be opened\n";
+            context.err << "krm2468-tool: a KRM-2468 is connected, but its link could not be "
+                           "opened; unplug it and plug it in again\n";
+        }
+        if (context.options.json) {
+            nlohmann::ordered_json json;
+            json["status"] = kStatusNoLink;
+            json["meaning"] = DescribeStatus(kStatusNoLink).meaning;
+            context.out << json.dump() << "\n";
         }
         return kExitFailed;
     }

@@ -55,6 +55,7 @@ bool CDeviceCommApp::OpenLink(int mode) {
     }
     channel = std::move(fresh);
     lost.store(0);
+    openMode.store(mode);
     isOpen.store(1);
     return true;
 }
@@ -83,6 +84,7 @@ void CDeviceCommApp::CloseChannel() {
         channel.reset();
     }
     isOpen.store(0);
+    openMode.store(0);
 }
 
 int CDeviceCommApp::Dispatch(int code) {

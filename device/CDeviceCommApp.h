@@ -43,6 +43,9 @@ class CDeviceCommApp {
     int Dispatch(int code);
 
     bool IsOpen() const { return isOpen.load() == 1; }
+    // The mode the open link was opened in (1 or 2), 0 without a link: a link left over from
+    // before a restart is never taken for one opened since.
+    int OpenMode() const { return openMode.load(); }
 
     // True while the open link is one whose device went away (its receive thread sent the
     // link-lost notice); a link opened since then clears it.
@@ -81,6 +84,7 @@ class CDeviceCommApp {
 
     CriticalSection lock;
     std::atomic<int> isOpen{0};
+    std::atomic<int> openMode{0};
     std::atomic<int> lost{0};
     std::unique_ptr<CDeviceChannel> channel;
     CommandBlock block;

@@ -17,5 +17,11 @@ inline constexpr int kStatusDeviceRefused = -13;
 inline constexpr int kStatusIntegrityFailed = -14;
 inline constexpr int kStatusStepNotAcknowledged = -15;
 inline constexpr int kStatusFinishNotConfirmed = -16;
+// The update sequence only: after every component was written, the device came back in normal
+// mode but does not report a written component's version (or does not tell it).
+inline constexpr int kStatusVersionMismatch = -17;
+// The update sequence only: every component was written, but the device did not come back in
+// normal mode in time.
+inline constexpr int kStatusStayedInUpdateMode = -18;
 
 }  // namespace krm

@@ -312,7 +312,7 @@ CDeviceModel::Reaction CDeviceModel::ComponentFinish(const ModelMessageHeader& r
     }
     Reaction reaction = Verdict(request, loader_.Finish());
     reaction.processingMs = finishMs;
-    if (kind && reaction.header.target == kModelStatusAccepted) {
+    if (kind && reaction.header.target == kModelStatusAccepted && !settings_.faults.keepOld) {
         flashedVersions_[*kind] = loader_.StoredVersion(*kind);
     }
     return reaction;

@@ -162,6 +162,9 @@ bool CModelSettingsParser::ApplyFault(std::string_view key, std::string_view val
     if (key == "versions-fail") {
         return SetFlag(value, &faults->versionsFail);
     }
+    if (key == "keep-old") {
+        return SetFlag(value, &faults->keepOld);
+    }
     return false;
 }
 

@@ -11,7 +11,7 @@ namespace krm {
 // they are. Keys, in docs/emulator.md: mode, product, version, tipa, uamc, fwup, fqi, agpf,
 // versions-in-update, report-ms, restart-ms, finish-ms, finish-<tag>-ms, step-ms,
 // ramp-unplug-ms, nak, drop, bad-length, bad-kind, bad-opcode, last-block-result, unplug,
-// no-update-mode, versions-fail.
+// no-update-mode, versions-fail, keep-old.
 class CModelSettingsParser {
   public:
     // False on the first malformed item, with the reason in `error` (when given); `settings` may

@@ -43,6 +43,7 @@ struct ModelFaultSettings {
     uint32_t unplugBlock = 0;              // block index for ModelUnplugPoint::AtBlock
     bool neverReturnInUpdateMode = false;  // a restart into update mode comes back in normal mode
     bool versionsFail = false;             // version reads fail in every mode
+    bool keepOld = false;  // finished components are confirmed but not kept: old versions stay
 };
 
 }  // namespace krm

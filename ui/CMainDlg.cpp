@@ -544,6 +544,9 @@ void CMainDlg::OnUpdateFinished(int status) {
     inhibitor.Release();
     ShowCurrentVersion(1);
     CloseDeviceLink();
+    // The sequence waited for the device back in normal mode, so no report of it is coming: the
+    // watcher reports it afresh, and its new versions are read on a new link.
+    CLinkOwner::ForgetMode();
     StartWatcher();
     CloseProgressDialog();
     BringWindowToTop();

@@ -64,6 +64,7 @@ bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
     percent_ = 0;
     updateState_ = UpdateState{};
     result_.reset();
+    outcome_ = UpdateOutcome{};
     updateModeDenied_ = false;
     for (uint32_t i = 0; i < job.count && i < job.entries.size(); ++i) {
         job.entries[i].progress = &CDeviceSession::OnProgress;
@@ -159,7 +160,11 @@ void CDeviceSession::HandleNotification(int kind) {
 void CDeviceSession::HandleResult(int result) {
     // The result is the thread's last act; it ends right behind it.
     updater_.WaitUntilEnded();
+    outcome_ = updater_.Outcome();
     owner_.Close();
+    // The sequence waited for the device back in normal mode, so no report of it is coming: the
+    // watcher reports it afresh, and its versions are read on a new link.
+    CLinkOwner::ForgetMode();
     updater_.Clear();
     updating_ = false;
     result_ = result;

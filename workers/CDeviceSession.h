@@ -11,6 +11,7 @@
 #include "workers/CDeviceWatcher.h"
 #include "workers/CFirmUpdater.h"
 #include "workers/CLinkOwner.h"
+#include "workers/UpdateOutcome.h"
 #include "workers/UpdateState.h"
 
 namespace krm {
@@ -58,8 +59,9 @@ class CDeviceSession {
 
     // Starts the update thread on `job` (window and result message are filled in here).
     bool StartUpdate(UpdateJob job, ProgressSink progress);
-    // The result once the update thread has posted it.
+    // The result once the update thread has posted it, and then its detail.
     std::optional<int> Result() const { return result_; }
+    const UpdateOutcome& Outcome() const { return outcome_; }
 
     CDeviceCommApp& CommandInterface() { return comm_; }
 
@@ -86,6 +88,7 @@ class CDeviceSession {
     int percent_ = 0;
     UpdateState updateState_;
     std::optional<int> result_;
+    UpdateOutcome outcome_;
     bool updating_ = false;
     bool updateModeDenied_ = false;
 };

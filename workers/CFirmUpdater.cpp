@@ -17,16 +17,19 @@ constexpr uint8_t kEnterUpdateMode = 0;
 constexpr uint8_t kLeaveUpdateMode = 1;
 constexpr int kModeAttempts = 4;
 constexpr uint32_t kPollMs = 200;
-constexpr int kReturnPauses = 601;  // about 120 s for the device to come back
-constexpr int kLinkPauses = 26;     // about 5 s after the ramp
+constexpr int kReturnPauses = 601;   // about 120 s for the device to come back
+constexpr int kLinkPauses = 26;      // about 5 s after the ramp
+constexpr int kConfirmPauses = 151;  // about 30 s to come back in normal mode after the writes
 constexpr int kRampSteps = 20;
 constexpr uint32_t kRampPauseMs = 500;
 
 // Positions of command 138's fields in the block; the pointers travel in block.pointers.
 constexpr size_t kComponentLengthAt = 4;
 
-bool UpdateLinkReady(const CDeviceCommApp& comm) {
-    return lastMode.load() == kModeUpdate && comm.linkReady.load() != 0;
+// A link its owner opened in `mode`: until the owner has closed the one from before a restart,
+// that one may still look ready.
+bool LinkReadyIn(const CDeviceCommApp& comm, DeviceMode mode) {
+    return lastMode.load() == mode && comm.linkReady.load() != 0 && comm.OpenMode() == mode;
 }
 
 }  // namespace
@@ -59,9 +62,10 @@ void CFirmUpdater::Clear() {
 
 int CFirmUpdater::Run() {
     const CTimerResolution fineTimer;  // the transfer paces its frames in 1 ms steps
-    const int result = RunSteps();
+    outcome = UpdateOutcome{};
+    outcome.status = RunSteps();
     WindowRegistry::Post(job.targetWindow,
-                         Message{job.resultMessage, static_cast<uintptr_t>(result), 0});
+                         Message{job.resultMessage, static_cast<uintptr_t>(outcome.status), 0});
     return 0;
 }
 
@@ -73,24 +77,33 @@ int CFirmUpdater::RunSteps() {
         Enter({UpdatePhase::kEnteringUpdateMode});
         const int entered = EnterUpdateMode();
         if (entered != kStatusOk) {
-            return entered;
+            return Decided(entered);
         }
-        if (!WaitForUpdateLink(kReturnPauses)) {
-            return kStatusNoUpdateMode;
+        if (!WaitForLink(kModeUpdate, kReturnPauses)) {
+            return Decided(kStatusNoUpdateMode);
         }
     }
     entryCount.store(job.count);
     currentIndex.store(0);
     Enter({UpdatePhase::kWaitingForDevice});
     Ramp();
-    if (!WaitForUpdateLink(kLinkPauses)) {
-        return kStatusNoUpdateMode;
+    if (!WaitForLink(kModeUpdate, kLinkPauses)) {
+        return Decided(kStatusNoUpdateMode);
     }
-    const int written = WriteComponents();
+    const int written = Decided(WriteComponents());
     // Leave update mode whether the writes succeeded or not; this result is not reported.
     Enter({UpdatePhase::kLeavingUpdateMode});
     DispatchModeCommand(kLeaveUpdateMode);
-    return written;
+    if (written != kStatusOk) {
+        return written;  // the write's own failure, which nothing after it may mask
+    }
+    Enter({UpdatePhase::kConfirming});
+    return Decided(ConfirmVersions());
+}
+
+int CFirmUpdater::Decided(int status) {
+    outcome.endedIn = state;
+    return status;
 }
 
 int CFirmUpdater::EnterUpdateMode() {
@@ -104,9 +117,9 @@ int CFirmUpdater::EnterUpdateMode() {
     return result;
 }
 
-bool CFirmUpdater::WaitForUpdateLink(int pauses) {
+bool CFirmUpdater::WaitForLink(DeviceMode mode, int pauses) {
     for (int pause = 0; pause < pauses; ++pause) {
-        if (UpdateLinkReady(*commandInterface)) {
+        if (LinkReadyIn(*commandInterface, mode)) {
             return true;
         }
         Clock::SleepMs(kPollMs);
@@ -144,8 +157,28 @@ int CFirmUpdater::WriteComponents() {
         if (result != kStatusOk) {
             break;
         }
+        outcome.written = index + 1;
     }
     return result;
+}
+
+// Back in normal mode, every written component must report the version it was given.
+int CFirmUpdater::ConfirmVersions() {
+    if (!WaitForLink(kModeNormal, kConfirmPauses)) {
+        return kStatusStayedInUpdateMode;
+    }
+    const CLinkOwner::Versions versions = CLinkOwner::ReadVersionsOf(*commandInterface);
+    outcome.versionsAfter = versions;
+    for (uint32_t index = 0; index < outcome.written; ++index) {
+        const UpdateEntry& entry = job.entries[index];
+        const std::optional<std::wstring> reads =
+            entry.kind < versions.size() ? versions[entry.kind] : std::nullopt;
+        if (reads != entry.versionText) {
+            outcome.mismatch = UpdateOutcome::Mismatch{entry.kind, reads, entry.versionText};
+            return kStatusVersionMismatch;
+        }
+    }
+    return kStatusOk;
 }
 
 int CFirmUpdater::DispatchModeCommand(uint8_t value) {

@@ -4,15 +4,18 @@
 #include <cstdint>
 
 #include "device/CDeviceCommApp.h"
+#include "workers/DeviceMode.h"
 #include "workers/Thread.h"
 #include "workers/UpdateJob.h"
+#include "workers/UpdateOutcome.h"
 #include "workers/UpdateState.h"
 
 namespace krm {
 
 // Carries out one firmware update on its own thread: update mode (command 1), a wait for the
 // device to come back with an open link, every component of the job (command 138), update mode
-// left again, and the result posted as (status, 0) to the job's window.
+// left again, a wait for the device back in normal mode and a check of its versions, and the
+// result posted as (status, 0) to the job's window.
 //
 // The sequence does not look at stop requests; the owner keeps the job's data, the command
 // interface and itself alive until the thread has ended (the destructor joins it).
@@ -41,15 +44,21 @@ class CFirmUpdater : public Thread {
     uint32_t CurrentIndex() const { return currentIndex.load(); }
     uint32_t EntryCount() const { return entryCount.load(); }
 
+    // How the last update ended, in more detail than its status; read it once the thread has
+    // ended (WaitUntilEnded), not before.
+    const UpdateOutcome& Outcome() const { return outcome; }
+
   protected:
     int Run() override;
 
   private:
     int RunSteps();
+    int Decided(int status);
     int EnterUpdateMode();
-    bool WaitForUpdateLink(int pauses);
+    bool WaitForLink(DeviceMode mode, int pauses);
     void Ramp();
     int WriteComponents();
+    int ConfirmVersions();
     int DispatchModeCommand(uint8_t value);
     void Enter(const UpdateState& next);
     static void OnTransferProgress(int value, uintptr_t self);
@@ -58,7 +67,8 @@ class CFirmUpdater : public Thread {
     UpdateJob job;
     std::atomic<uint32_t> currentIndex{0};
     std::atomic<uint32_t> entryCount{0};
-    UpdateState state;  // the update thread's own; others learn it through the observer
+    UpdateState state;      // the update thread's own; others learn it through the observer
+    UpdateOutcome outcome;  // written by the update thread only
     StateObserver stateObserver = nullptr;
     uintptr_t observerContext = 0;
 };

@@ -37,18 +37,22 @@ bool CLinkOwner::OnLinkLost() {
         return false;
     }
     Close();
-    lastMode.store(kModeNoDevice);
+    ForgetMode();
     return true;
 }
 
-CLinkOwner::Versions CLinkOwner::ReadVersions() {
+void CLinkOwner::ForgetMode() {
+    lastMode.store(kModeNoDevice);
+}
+
+CLinkOwner::Versions CLinkOwner::ReadVersionsOf(CDeviceCommApp& comm) {
     Versions versions;
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
-        versions[kind] = comm_.WithBlock([&](CommandBlock& block) -> std::optional<std::wstring> {
+        versions[kind] = comm.WithBlock([&](CommandBlock& block) -> std::optional<std::wstring> {
             std::fill(block.bytes.begin() + kVersionTextAt,
                       block.bytes.begin() + kVersionTextEnd + 1, uint8_t{0});
             block.bytes[CommandBlock::kValue] = kVersionSelectors[kind];
-            if (comm_.Dispatch(kReadVersionCommand) != kStatusOk) {
+            if (comm.Dispatch(kReadVersionCommand) != kStatusOk) {
                 return std::nullopt;
             }
             return VersionDisplayText(std::span<const uint8_t>(block.bytes.data() + kVersionTextAt,

@@ -33,9 +33,15 @@ class CLinkOwner {
     // at the same path between two probes shows no change). True when the link was closed.
     bool OnLinkLost();
 
+    // Forgets the reported mode: the watcher's next probe reports the device afresh, and the
+    // link is opened again on that report.
+    static void ForgetMode();
+
     // The display text of each component's version as the device reports it; empty where
     // command 11 failed. Each read is one exclusive step on the shared command block.
-    Versions ReadVersions();
+    Versions ReadVersions() { return ReadVersionsOf(comm_); }
+    // The same over any command interface, for a thread that shares the link without owning it.
+    static Versions ReadVersionsOf(CDeviceCommApp& comm);
 
   private:
     CDeviceCommApp& comm_;

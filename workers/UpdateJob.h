@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "device/ProgressCallback.h"
 #include "firmware/ComponentKind.h"
@@ -16,6 +17,9 @@ struct UpdateEntry {
     uint32_t length = 0;
     ProgressCallback progress = nullptr;
     uintptr_t context = 0;
+    // What the device must report for this component once it is back in normal mode.
+    size_t kind = 0;
+    std::wstring versionText;
 };
 
 // What the owner hands to the update thread: the components in slot order, and where the result
@@ -30,10 +34,11 @@ struct UpdateJob {
     static UpdateJob OfSlots(const std::array<ComponentSlot, kComponentKinds>& slots,
                              ProgressCallback progress = nullptr, uintptr_t context = 0) {
         UpdateJob job;
-        for (const ComponentSlot& slot : slots) {
+        for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+            const ComponentSlot& slot = slots[kind];
             if (slot.Present()) {
-                job.entries[job.count++] =
-                    UpdateEntry{slot.data.get(), slot.length, progress, context};
+                job.entries[job.count++] = UpdateEntry{
+                    slot.data.get(), slot.length, progress, context, kind, slot.versionText};
             }
         }
         return job;

@@ -12,6 +12,7 @@ enum class UpdatePhase : uint8_t {
     kWriting,             // blocks of the entry at `index`
     kFinishing,           // every block accepted; the device confirms the entry
     kLeavingUpdateMode,   // command 1 back into normal mode
+    kConfirming,          // until the device is back in normal mode, then its versions read
 };
 
 // What the update thread is doing, handed out by value.

@@ -64,11 +64,12 @@ bool CountWire(const Slots& slots, WireCount* count) {
     return status == 0;
 }
 
-// Stop-and-wait limit: the device's restart into update mode, the progress ramp, the finish times,
-// one frame per output report and one per awaited answer.
+// Stop-and-wait limit: the device's restarts into update mode and back into normal mode (the
+// result waits for its versions there), the progress ramp, the finish times, one frame per output
+// report and one per awaited answer.
 double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs) {
     const ModelTiming timing = NormalMode(reportMs).timing;
-    return timing.restartMs + kRampMs + FinishPausesMs(slots, timing) +
+    return 2 * timing.restartMs + kRampMs + FinishPausesMs(slots, timing) +
            (count.outputReports + count.requests) * reportMs;
 }
 

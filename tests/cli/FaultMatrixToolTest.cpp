@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,8 @@
 
 namespace krm::test {
 namespace {
+
+constexpr int kStayedInUpdateMode = -18;
 
 class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
   protected:
@@ -34,7 +37,7 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
         return rig.Run({"--json", "update", "--package", package_.string(), "--yes"});
     }
 
-    // The status the run's last line reports, after checking that line and the exit code.
+    // The status the run's one line reports, after checking that line and the exit code.
     static int StatusOf(const ToolCall& call) {
         const nlohmann::json last = call.LastJson();
         if (!last.is_object() || !last.contains("status") || !last["status"].is_number_integer()) {
@@ -42,9 +45,23 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
             return 1;
         }
         const int status = last["status"].get<int>();
-        EXPECT_EQ(last, nlohmann::json({{"status", status}, {"updated", status == 0}}));
-        EXPECT_EQ(call.exitCode, status == 0 ? 0 : 1) << call.err;
+        EXPECT_EQ(std::count(call.out.begin(), call.out.end(), '\n'), 1) << call.out;
+        EXPECT_EQ(last.value("updated", status != 0), status == 0) << call.out;
+        EXPECT_EQ(last.contains("phase"), status != 0) << call.out;
+        EXPECT_EQ(last.value("stayed_in_update_mode", false), status == kStayedInUpdateMode);
+        const int exitCode = status == 0 ? 0 : status == kStayedInUpdateMode ? 3 : 1;
+        EXPECT_EQ(call.exitCode, exitCode) << call.err;
         return status;
+    }
+
+    // The one line without the words meant for people, in the tool's order.
+    static std::string Brief(const ToolCall& call) {
+        nlohmann::ordered_json last = nlohmann::ordered_json::parse(call.out, nullptr, false);
+        if (last.is_object()) {
+            last.erase("meaning");
+            last.erase("versions");
+        }
+        return last.dump();
     }
 
     std::filesystem::path package_;
@@ -80,7 +97,7 @@ TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate
     EXPECT_EQ(secondStatus, 0) << second.err;
 
     std::cout << cell.Row("tool", status,
-                          "exit " + std::to_string(first.exitCode) + ", " + first.LastJson().dump(),
+                          "exit " + std::to_string(first.exitCode) + ", " + Brief(first),
                           secondStatus)
               << std::endl;
 }

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "cli/InterruptNotice.h"
@@ -27,38 +29,82 @@ class InterruptNoticeTest : public ::testing::Test {
     int fds[2] = {-1, -1};
 };
 
-// The first Ctrl+C during a write warns and the program goes on.
-TEST_F(InterruptNoticeTest, FirstInterruptWarnsAndTheProgramGoesOn) {
+class FirstSignalTest : public InterruptNoticeTest, public ::testing::WithParamInterface<int> {};
+
+// The first Ctrl+C, SIGTERM or hangup during a write warns and the program goes on.
+TEST_P(FirstSignalTest, WarnsAndTheProgramGoesOn) {
     {
         const InterruptNotice notice(fds[1]);
-        ASSERT_EQ(std::raise(SIGINT), 0);
+        ASSERT_EQ(std::raise(GetParam()), 0);
     }
     const std::string warning = ReadWarning();
     EXPECT_NE(warning.find("without working firmware"), std::string::npos) << warning;
     EXPECT_NE(warning.find("the update goes on"), std::string::npos) << warning;
 }
 
-TEST_F(InterruptNoticeTest, PreviousHandlingComesBackAfterwards) {
+TEST_P(FirstSignalTest, PreviousHandlingComesBackAfterwards) {
     struct sigaction before {};
-    ASSERT_EQ(sigaction(SIGINT, nullptr, &before), 0);
+    ASSERT_EQ(sigaction(GetParam(), nullptr, &before), 0);
     { const InterruptNotice notice(fds[1]); }
     struct sigaction after {};
-    ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
+    ASSERT_EQ(sigaction(GetParam(), nullptr, &after), 0);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
-using InterruptNoticeDeathTest = InterruptNoticeTest;
-
-TEST_F(InterruptNoticeDeathTest, SecondInterruptEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const InterruptNotice notice(fds[1]);
-            std::raise(SIGINT);
-            std::raise(SIGINT);
-        },
-        ::testing::KilledBySignal(SIGINT), "");
+// A program started to ignore a signal (a background job ignores Ctrl+C, nohup hangups) keeps
+// ignoring it.
+TEST_P(FirstSignalTest, AnIgnoredSignalStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(GetParam(), &ignore, &before), 0);
+    struct sigaction during {};
+    {
+        const InterruptNotice notice(fds[1]);
+        sigaction(GetParam(), nullptr, &during);
+    }
+    sigaction(GetParam(), &before, nullptr);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, FirstSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& param) { return std::string(strsignal(param.param)); });
+
+struct SecondCase {
+    const char* name;
+    int first;
+    int second;
+    int endedBy;  // 0: the program goes on
+};
+
+class SecondSignalDeathTest : public InterruptNoticeTest,
+                              public ::testing::WithParamInterface<SecondCase> {};
+
+// After the warning the next Ctrl+C or SIGTERM ends the program; hangups never do.
+TEST_P(SecondSignalDeathTest, EndsTheProgramUnlessItIsAHangup) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SecondCase& c = GetParam();
+    const auto twice = [&] {
+        const InterruptNotice notice(fds[1]);
+        std::raise(c.first);
+        std::raise(c.second);
+        std::exit(0);
+    };
+    if (c.endedBy == 0) {
+        EXPECT_EXIT(twice(), ::testing::ExitedWithCode(0), "");
+    } else {
+        EXPECT_EXIT(twice(), ::testing::KilledBySignal(c.endedBy), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SecondSignalDeathTest,
+    ::testing::Values(SecondCase{"InterruptInterrupt", SIGINT, SIGINT, SIGINT},
+                      SecondCase{"TerminateTerminate", SIGTERM, SIGTERM, SIGTERM},
+                      SecondCase{"InterruptTerminate", SIGINT, SIGTERM, SIGTERM},
+                      SecondCase{"TerminateInterrupt", SIGTERM, SIGINT, SIGINT},
+                      SecondCase{"HangupHangup", SIGHUP, SIGHUP, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace krm::test

@@ -11,6 +11,7 @@
 #include "cli/Tool.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
+#include "platform/EmulatedHidBus.h"
 #include "platform/Resources.h"
 #include "resources/ComponentBuilder.h"
 #include "resources/PackageBuilder.h"
@@ -21,6 +22,8 @@ namespace krm::test {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+constexpr int kStayedInUpdateMode = -18;
 
 // A block whose U16 at 8 (addressed count) and U32 at 4 (data or message length) are `count`.
 std::string BlockCounting(uint32_t count) {
@@ -234,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, UsageTest,
     ::testing::Values(
         UsageCase{"NoSubcommand", {}, "no subcommand"},
+        UsageCase{"UnknownOptionAlone", {"--bogus"}, "unknown option '--bogus'"},
+        UsageCase{"UnknownOptionWithGlobalOnes",
+                  {"--json", "--bogus", "--trace"},
+                  "unknown option '--bogus'"},
         UsageCase{"UnknownSubcommand", {"flash"}, "unknown subcommand 'flash'"},
         UsageCase{"CommandWithoutCode", {"command"}, "CODE from 0 to 166"},
         UsageCase{"CodeTooHigh", {"command", "167"}, "CODE from 0 to 166"},
@@ -280,7 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmulateWithoutKeyValue", {"--emulate=bogus", "versions"}, "--emulate"},
         UsageCase{"EmulateBadMode", {"--emulate=mode=sideways", "list"}, "--emulate"},
         UsageCase{"EmulateBadRule", {"--emulate=nak=zz", "command", "0"}, "--emulate"},
-        UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"}),
+        UsageCase{"EmulateBadUpdate", {"--emulate=bogus", "update", "--yes"}, "--emulate"},
+        UsageCase{"EmulateNoSpeedup", {"--emulate=speedup=0", "list"}, "speedup wants a number"},
+        UsageCase{
+            "EmulateSpeedupTooHigh", {"--emulate=speedup=1001", "list"}, "speedup wants a number"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct OrderCase {
@@ -331,7 +341,8 @@ TEST(Help, PrintsTheUsageAndSucceeds) {
     const ToolCall call = ToolCall::Run({"list", "--help"});
     EXPECT_EQ(call.exitCode, 0);
     EXPECT_EQ(call.out, Tool::HelpText());
-    EXPECT_NE(call.out.find("Exit codes: 0 success, 1 the operation failed, 2 usage error."),
+    EXPECT_NE(call.out.find("Exit codes: 0 success, 1 the operation failed, 2 usage error, 3 the "
+                            "firmware was written but\nthe device stayed in update mode"),
               std::string::npos);
 }
 
@@ -372,6 +383,16 @@ class UpdateTest : public SessionQueueTest {
         return file;
     }
 
+    // Standard output holds exactly one line, a JSON document with this status and "updated".
+    static nlohmann::json OnlyDocument(const ToolCall& call, int status, bool updated) {
+        EXPECT_EQ(Count(call.out, "\n"), 1u) << call.out;
+        const nlohmann::json json = call.LastJson();
+        EXPECT_TRUE(json.is_object()) << call.out;
+        EXPECT_EQ(json.value("status", 1), status) << call.out;
+        EXPECT_EQ(json.value("updated", !updated), updated) << call.out;
+        return json;
+    }
+
     static size_t Count(const std::string& text, const std::string& what) {
         size_t count = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -385,14 +406,23 @@ class UpdateTest : public SessionQueueTest {
 TEST_F(UpdateTest, BringsAnOutOfDateDeviceToTheCarriedVersions) {
     const ToolCall call = ToolCall::Run({"--emulate", "update"});
     ASSERT_EQ(call.exitCode, 0) << call.err;
+    const size_t looking = call.out.find("Looking for a KRM-2468");
     const size_t before = call.out.find("Device versions:");
     const size_t done = call.out.find("Firmware has been updated.");
     const size_t after = call.out.find("Device versions now:");
+    ASSERT_NE(looking, std::string::npos) << call.out;
     ASSERT_NE(before, std::string::npos) << call.out;
     ASSERT_NE(done, std::string::npos) << call.out;
     ASSERT_NE(after, std::string::npos) << call.out;
+    ASSERT_LT(looking, before);
     ASSERT_LT(before, done);
     ASSERT_LT(done, after);
+    // Before the first write: what goes over what, and not to unplug.
+    const size_t plan = call.out.find("Writing:\n  UAMC  3.12 -> 3.13\n  FWUP  3.12 -> 3.13\n");
+    const size_t warning = call.out.find("Do not unplug the KRM-2468");
+    EXPECT_LT(before, plan) << call.out;
+    EXPECT_LT(plan, warning) << call.out;
+    EXPECT_LT(warning, call.out.find("progress ")) << call.out;
     const std::string old = call.out.substr(before, done - before);
     const std::string now = call.out.substr(after);
     EXPECT_NE(old.find("UAMC  3.12"), std::string::npos) << old;
@@ -407,27 +437,51 @@ struct UpdateCase {
     const char* name;
     const char* emulate;
     int status;
+    int exitCode;
+    const char* phase;  // where it failed; empty for success
+    Strings written;    // the components the device took
 };
 
 class UpdateJsonTest : public UpdateTest, public ::testing::WithParamInterface<UpdateCase> {};
 
-// With --json the one line on standard output is the sequence's status.
-TEST_P(UpdateJsonTest, PrintsOnlyTheStatusAndExitsByIt) {
+// With --json the one line on standard output is the document: status, whether the device is
+// updated and checked, what it took, whether it stayed in update mode, and why it failed.
+TEST_P(UpdateJsonTest, PrintsOneDocumentAndExitsByTheOutcome) {
     const UpdateCase& c = GetParam();
     const ToolCall call = ToolCall::Run({c.emulate, "--json", "update", "--yes"});
-    EXPECT_EQ(call.exitCode, c.status == 0 ? 0 : 1) << call.err;
-    const std::string updated = c.status == 0 ? "true" : "false";
-    EXPECT_EQ(call.out,
-              "{\"status\":" + std::to_string(c.status) + ",\"updated\":" + updated + "}\n");
+    EXPECT_EQ(call.exitCode, c.exitCode) << call.err;
+    const nlohmann::json json = OnlyDocument(call, c.status, c.status == 0);
+    EXPECT_EQ(json.value("written", Strings{"?"}), c.written) << call.out;
+    EXPECT_EQ(json.value("stayed_in_update_mode", false), c.status == kStayedInUpdateMode)
+        << call.out;
+    const bool failed = c.status != 0;
+    EXPECT_EQ(json.contains("phase"), failed) << call.out;
+    EXPECT_EQ(json.value("phase", ""), c.phase) << call.out;
+    EXPECT_EQ(!json.value("meaning", "").empty(), failed) << call.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, UpdateJsonTest,
-    ::testing::Values(UpdateCase{"Written", "--emulate", 0},
-                      // Every attempt to enter update mode refused: the device's -13.
-                      UpdateCase{"UpdateModeRefused", "--emulate=nak=0x0001@1*4", -13},
-                      // The last block's result byte is not 0: -15.
-                      UpdateCase{"LastBlockFails", "--emulate=last-block-result=1", -15}),
+    ::testing::Values(
+        UpdateCase{"Written", "--emulate", 0, 0, "", {"UAMC", "FWUP"}},
+        // Every attempt to enter update mode refused: the device's -13.
+        UpdateCase{
+            "UpdateModeRefused", "--emulate=nak=0x0001@1*4", -13, 1, "entering-update-mode", {}},
+        // The last block's result byte is not 0: -15.
+        UpdateCase{"LastBlockFails", "--emulate=last-block-result=1", -15, 1, "finishing", {}},
+        // The second component's finish never confirmed: the first one was taken.
+        UpdateCase{"SecondFinishRefused", "--emulate=nak=0x0903@2+", -16, 1, "finishing", {"UAMC"}},
+        // The request to leave update mode refused: everything written, and still in update
+        // mode after the wait.
+        UpdateCase{"StaysInUpdateMode",
+                   "--emulate=restart-ms=100,nak=0x0001@2",
+                   kStayedInUpdateMode,
+                   3,
+                   "confirming",
+                   {"UAMC", "FWUP"}},
+        // Every step confirmed, but the device back in normal mode reports its old versions.
+        UpdateCase{
+            "KeepsOldFirmware", "--emulate=keep-old=1", -17, 1, "confirming", {"UAMC", "FWUP"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct DisplayCase {
@@ -496,7 +550,8 @@ TEST_F(UpdateTest, UpToDateWithoutTerminalWritesNothing) {
 TEST_F(UpdateTest, UpToDateIsNotReportedAsUpdated) {
     const ToolCall call = ToolCall::Run({"--emulate=version=3.13", "--json", "update"});
     EXPECT_EQ(call.exitCode, 0) << call.err;
-    EXPECT_EQ(call.out, "{\"status\":0,\"updated\":false}\n");
+    const nlohmann::json json = OnlyDocument(call, 0, false);
+    EXPECT_EQ(json.value("written", Strings{"?"}), Strings{});
 }
 
 struct CorruptCase {
@@ -529,7 +584,7 @@ TEST_P(CorruptPackageTest, IsRefusedNamingTheComponentAndNothingIsSent) {
         {"--emulate", "--json", "--trace", "update", "--package", file.string(), "--yes"});
     std::filesystem::remove(file);
     EXPECT_EQ(call.exitCode, 1) << call.err;
-    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -14}, {"updated", false}})) << call.out;
+    EXPECT_EQ(OnlyDocument(call, -14, false).value("phase", ""), "package") << call.out;
     EXPECT_NE(call.err.find(std::string("component ") + c.named), std::string::npos) << call.err;
     EXPECT_NE(call.err.find("-7"), std::string::npos) << call.err;
     EXPECT_TRUE(call.Trace().Requests().empty()) << call.err;
@@ -558,7 +613,9 @@ TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
                                          "--package", file.string(), "--yes"});
     std::filesystem::remove(file);
     EXPECT_EQ(call.exitCode, 1) << call.err;
-    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -16}, {"updated", false}})) << call.out;
+    const nlohmann::json json = OnlyDocument(call, -16, false);
+    EXPECT_EQ(json.value("phase", ""), "finishing") << call.out;
+    EXPECT_EQ(json.value("component", ""), "UAMC") << call.out;
     const std::vector<TracedMessage> requests = call.Trace().Requests();
     const auto isFinish = [](const TracedMessage& m) { return m.Opcode() == kFinishOpcode; };
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), isFinish), 5);
@@ -570,6 +627,180 @@ TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
                            }),
               requests.end())
         << "update mode left";
+}
+
+struct WordsCase {
+    const char* name;
+    const char* emulate;
+    int exitCode;
+    Strings said;  // on standard error, in this order
+};
+
+class FailureWordsTest : public UpdateTest, public ::testing::WithParamInterface<WordsCase> {};
+
+// A failure says what its status means, the step it happened in and what to do next.
+TEST_P(FailureWordsTest, SayWhatHappenedWhereAndWhatToDo) {
+    const WordsCase& c = GetParam();
+    const ToolCall call = ToolCall::Run({c.emulate, "update", "--yes"});
+    EXPECT_EQ(call.exitCode, c.exitCode) << call.err;
+    size_t at = 0;
+    for (const std::string& words : c.said) {
+        const size_t found = call.err.find(words, at);
+        ASSERT_NE(found, std::string::npos) << "'" << words << "' in:\n" << call.err;
+        at = found + words.size();
+    }
+    EXPECT_EQ(call.out.find("Firmware has been updated."), std::string::npos) << call.out;
+}
+
+constexpr const char* kReplugAndRunAgain =
+    "Unplug the KRM-2468, plug it in again and run the update again; a device left in update "
+    "mode can be updated again.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, FailureWordsTest,
+    ::testing::Values(
+        WordsCase{"Refused",
+                  "--emulate=nak=0x0001@1*4",
+                  1,
+                  {"Failed to update firmware. (status -13 while restarting into update mode)",
+                   "the device refused the request", kReplugAndRunAgain}},
+        WordsCase{
+            "Unplugged",
+            "--emulate=unplug=block:1",
+            1,
+            {"(status -11 while writing UAMC)", "the device left the bus", kReplugAndRunAgain}},
+        WordsCase{"NotAcknowledged",
+                  "--emulate=last-block-result=1",
+                  1,
+                  {"(status -15 while ", "did not acknowledge a step of the transfer",
+                   kReplugAndRunAgain}},
+        WordsCase{"OldVersion",
+                  "--emulate=keep-old=1",
+                  1,
+                  {"(status -17 while restarting into normal mode)",
+                   "does not report the version that was written",
+                   "UAMC reads 3.12 after 3.13 was written.", kReplugAndRunAgain}},
+        WordsCase{"NoVersion",
+                  "--emulate=versions-fail=1",
+                  1,
+                  {"(status -17 while restarting into normal mode)",
+                   "UAMC does not tell its version after 3.13 was written."}},
+        WordsCase{"StaysInUpdateMode",
+                  "--emulate=restart-ms=100,nak=0x0001@2",
+                  3,
+                  {"(status -18 while restarting into normal mode)",
+                   "the firmware was written, but the device stayed in update mode",
+                   "Unplug the KRM-2468 and plug it in again; running the update again is safe."}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct AnswerCase {
+    const char* name;
+    const char* answer;
+    bool written;
+};
+
+class QuestionTest : public UpdateTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// "No update needed" is asked on standard error: standard output keeps its report, or its
+// document, for whatever reads it.
+TEST_P(QuestionTest, IsAskedOnStandardErrorAndAnsweredFromTheInput) {
+    const AnswerCase& c = GetParam();
+    const ToolCall call = ToolCall::Answering({"--emulate=version=3.13", "update"}, c.answer, true);
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.err.find("No update needed. \n\nStart update? [y/N] "), std::string::npos)
+        << call.err;
+    EXPECT_EQ(call.out.find("No update needed"), std::string::npos) << call.out;
+    EXPECT_EQ(call.out.find("Firmware has been updated.") != std::string::npos, c.written)
+        << call.out;
+}
+
+TEST_P(QuestionTest, LeavesTheJsonDocumentAlone) {
+    const AnswerCase& c = GetParam();
+    const ToolCall call =
+        ToolCall::Answering({"--emulate=version=3.13", "--json", "update"}, c.answer, true);
+    EXPECT_EQ(call.exitCode, 0) << call.err;
+    EXPECT_NE(call.err.find("[y/N]"), std::string::npos) << call.err;
+    OnlyDocument(call, 0, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuestionTest,
+                         ::testing::Values(AnswerCase{"No", "n\n", false},
+                                           AnswerCase{"Nothing", "", false},
+                                           AnswerCase{"Yes", "y\n", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct AbsentCase {
+    const char* name;
+    Strings args;
+    int exitCode;
+    bool onStandardOutput;  // where the words go: a list without devices is no failure
+};
+
+class NoDeviceTest : public UpdateTest, public ::testing::WithParamInterface<AbsentCase> {
+  protected:
+    void SetUp() override {
+        UpdateTest::SetUp();
+        HidBus::Install(&empty_);
+    }
+    void TearDown() override {
+        HidBus::Install(nullptr);
+        UpdateTest::TearDown();
+    }
+
+  private:
+    EmulatedHidBus empty_;
+};
+
+// Every subcommand says the same about a bus without a KRM-2468, and how to change that.
+TEST_P(NoDeviceTest, SaysNoneIsFoundAndToConnectIt) {
+    const AbsentCase& c = GetParam();
+    const ToolCall call = ToolCall::Run(c.args);
+    EXPECT_EQ(call.exitCode, c.exitCode) << call.err;
+    const std::string words =
+        "No KRM-2468 found. Connect it to this computer with its USB cable and try again.\n";
+    EXPECT_NE((c.onStandardOutput ? call.out : call.err).find(words), std::string::npos)
+        << call.out << call.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, NoDeviceTest,
+                         ::testing::Values(AbsentCase{"List", {"list"}, 0, true},
+                                           AbsentCase{"Versions", {"versions"}, 1, false},
+                                           AbsentCase{"Update", {"update", "--yes"}, 1, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The update says that it is looking before the search's seconds pass; with --json its document
+// says where it stopped.
+TEST_F(UpdateTest, WithoutADeviceSaysItIsLookingAndDocumentsTheSearch) {
+    EmulatedHidBus empty;
+    HidBus::Install(&empty);
+    const ToolCall text = ToolCall::Run({"update", "--yes"});
+    const ToolCall json = ToolCall::Run({"--json", "update", "--yes"});
+    HidBus::Install(nullptr);
+    EXPECT_EQ(text.out.rfind("Looking for a KRM-2468...\n", 0), 0u) << text.out;
+    EXPECT_EQ(OnlyDocument(json, -4, false).value("phase", ""), "search") << json.out;
+    EXPECT_EQ(json.exitCode, 1);
+}
+
+// A package that cannot be read ends with a document too, naming the step.
+TEST_F(UpdateTest, AnUnreadablePackageIsDocumented) {
+    const std::filesystem::path missing =
+        std::filesystem::temp_directory_path() / "krm-cli-no-such-package.bin";
+    const ToolCall call =
+        ToolCall::Run({"--emulate", "--json", "update", "--package", missing.string(), "--yes"});
+    EXPECT_EQ(call.exitCode, 1);
+    EXPECT_EQ(OnlyDocument(call, -9, false).value("phase", ""), "package") << call.out;
+    EXPECT_NE(call.err.find(missing.string()), std::string::npos) << call.err;
+}
+
+// What --json prints when `versions` finds nothing: one document, with its status.
+TEST_F(UpdateTest, VersionsWithoutADeviceDocumentsTheFailure) {
+    EmulatedHidBus empty;
+    HidBus::Install(&empty);
+    const ToolCall call = ToolCall::Run({"--json", "versions"});
+    HidBus::Install(nullptr);
+    EXPECT_EQ(call.exitCode, 1);
+    EXPECT_EQ(call.LastJson().value("status", 0), -4) << call.out;
+    EXPECT_FALSE(call.LastJson().value("meaning", "").empty()) << call.out;
 }
 
 }  // namespace

@@ -7,10 +7,16 @@
 namespace krm::test {
 
 ToolCall ToolCall::Run(const std::vector<std::string>& args, bool terminal) {
+    return Answering(args, "", terminal);
+}
+
+ToolCall ToolCall::Answering(const std::vector<std::string>& args, const std::string& input,
+                             bool terminal) {
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     ToolCall call;
-    call.exitCode = Tool::Run(args, out, err, terminal);
+    call.exitCode = Tool::Run(args, in, out, err, terminal);
     call.out = out.str();
     call.err = err.str();
     return call;

@@ -15,6 +15,9 @@ struct ToolCall {
     std::string err;
 
     static ToolCall Run(const std::vector<std::string>& args, bool terminal = false);
+    // The same, with `input` as what a person types in answer to questions.
+    static ToolCall Answering(const std::vector<std::string>& args, const std::string& input,
+                              bool terminal);
 
     // The last line of standard output read as JSON; a discarded value when it is not JSON.
     nlohmann::json LastJson() const;

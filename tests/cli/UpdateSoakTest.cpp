@@ -12,6 +12,8 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "emulator/CModelSettingsParser.h"
 #include "firmware/ComponentKind.h"
@@ -124,6 +126,9 @@ struct DeviceState {
         return onBus && mode == ModelMode::Normal && uamc == kMatrixVersion &&
                fwup == kMatrixVersion;
     }
+    const std::string& VersionOf(const std::string& tag) const {
+        return tag == "UAMC" ? uamc : fwup;
+    }
     std::string Text() const {
         if (!onBus) {
             return "off the bus";
@@ -184,10 +189,68 @@ class UpdateSoakTest : public ::testing::Test {
     EmulatedToolRig rig_{kDevice, kFaultSpeedup};
 };
 
-// The tool claims success only with exit 0 and "updated"; anything else it says is a failure.
-bool ClaimsUpdated(const ToolCall& call) {
-    const nlohmann::json last = call.LastJson();
-    return call.exitCode == 0 && last.is_object() && last.value("updated", false);
+// What the tool's document says of the device. Success is exit 0 with "updated"; "written" lists
+// the components the device confirmed; a failure before the first block says nothing was written.
+struct Claim {
+    bool updated = false;
+    bool inUpdateMode = false;
+    bool nothingWritten = false;
+    std::vector<std::string> written;
+
+    static Claim Of(const ToolCall& call) {
+        static const std::set<std::string> kBeforeAnyBlock = {
+            "package", "search", "start", "entering-update-mode", "waiting-for-device"};
+        const nlohmann::json last = call.LastJson();
+        Claim claim;
+        if (!last.is_object()) {
+            return claim;
+        }
+        claim.updated = call.exitCode == 0 && last.value("updated", false);
+        claim.inUpdateMode = last.value("stayed_in_update_mode", false);
+        claim.nothingWritten = kBeforeAnyBlock.contains(last.value("phase", std::string()));
+        if (last.contains("written") && last["written"].is_array()) {
+            for (const nlohmann::json& tag : last["written"]) {
+                claim.written.push_back(tag.get<std::string>());
+            }
+        }
+        return claim;
+    }
+
+    // Empty when the device is as the tool said; otherwise what it said that is not so.
+    std::string FalseAbout(const DeviceState& device) const {
+        if (updated && !device.Updated()) {
+            return "said updated";
+        }
+        if (inUpdateMode && device.mode != ModelMode::Update) {
+            return "said left in update mode";
+        }
+        if (!device.onBus || device.mode != ModelMode::Normal) {
+            return "";
+        }
+        for (const std::string& tag : written) {
+            if (device.VersionOf(tag) != kMatrixVersion) {
+                return "said " + tag + " was written";
+            }
+        }
+        if (nothingWritten && (device.uamc == kMatrixVersion || device.fwup == kMatrixVersion)) {
+            return "said nothing was written";
+        }
+        return "";
+    }
+};
+
+std::string OutcomeOf(const Claim& claim, const ToolCall& call) {
+    if (claim.updated) {
+        return "updated";
+    }
+    if (claim.inUpdateMode) {
+        return "left in update mode";
+    }
+    if (claim.nothingWritten) {
+        return "nothing written";
+    }
+    return "failed, " + std::to_string(claim.written.size()) + " written (status " +
+           std::to_string(call.LastJson().value("status", 0)) + ")";
 }
 
 TEST_F(UpdateSoakTest, EveryReportMatchesTheDeviceAndACleanUpdateAlwaysFollows) {
@@ -196,7 +259,7 @@ TEST_F(UpdateSoakTest, EveryReportMatchesTheDeviceAndACleanUpdateAlwaysFollows) 
     const uint32_t seed = FromEnvironment("KRM_SOAK_SEED", kDefaultSeed);
     FaultDice dice(seed);
     std::map<std::string, uint32_t> families;
-    uint32_t claimedUpdated = 0;
+    std::map<std::string, uint32_t> outcomes;
     uint32_t falseResults = 0;
     uint32_t stranded = 0;
     for (uint32_t round = 1; round <= updates; ++round) {
@@ -206,12 +269,12 @@ TEST_F(UpdateSoakTest, EveryReportMatchesTheDeviceAndACleanUpdateAlwaysFollows) 
         rig_.SetUpdateSpeedup(kFaultSpeedup);
         const ToolCall faulted = Update();
         const DeviceState after = Settle();
-        const bool claimed = ClaimsUpdated(faulted);
-        claimedUpdated += claimed ? 1 : 0;
-        if (claimed && !after.Updated()) {
+        const Claim claim = Claim::Of(faulted);
+        ++outcomes[OutcomeOf(claim, faulted)];
+        if (const std::string falsehood = claim.FalseAbout(after); !falsehood.empty()) {
             ++falseResults;
-            ADD_FAILURE() << "round " << round << " [" << fault.settings
-                          << "]: the tool said updated, the device is " << after.Text() << "\n"
+            ADD_FAILURE() << "round " << round << " [" << fault.settings << "]: the tool "
+                          << falsehood << ", the device is " << after.Text() << "\n"
                           << faulted.out << faulted.err;
         }
 
@@ -219,7 +282,7 @@ TEST_F(UpdateSoakTest, EveryReportMatchesTheDeviceAndACleanUpdateAlwaysFollows) 
         rig_.SetUpdateSpeedup(kCleanSpeedup);
         const ToolCall clean = Update();
         const DeviceState recovered = Settle();
-        if (!ClaimsUpdated(clean) || !recovered.Updated()) {
+        if (!Claim::Of(clean).updated || !recovered.Updated()) {
             ++stranded;
             ADD_FAILURE() << "round " << round << " [" << fault.settings
                           << "]: a clean update afterwards left the device " << recovered.Text()
@@ -227,11 +290,13 @@ TEST_F(UpdateSoakTest, EveryReportMatchesTheDeviceAndACleanUpdateAlwaysFollows) 
                           << clean.out << clean.err;
         }
     }
-    std::cout << "soak: seed " << seed << ", " << updates << " faulted updates, " << claimedUpdated
-              << " reported updated, " << falseResults << " false results, " << stranded
-              << " stranded devices\n";
+    std::cout << "soak: seed " << seed << ", " << updates << " faulted updates, " << falseResults
+              << " false results, " << stranded << " stranded devices\n";
+    for (const auto& [outcome, count] : outcomes) {
+        std::cout << "soak:   reported " << outcome << ": " << count << "\n";
+    }
     for (const auto& [family, count] : families) {
-        std::cout << "soak:   " << family << ": " << count << "\n";
+        std::cout << "soak:   fault " << family << ": " << count << "\n";
     }
 }
 

@@ -102,11 +102,14 @@ TEST_P(OpenLinkModes, OpensTheProductOfTheModeOnly) {
 
     EXPECT_EQ(app.OpenLink(GetParam().mode), expectOpen);
     EXPECT_EQ(app.IsOpen(), expectOpen);
+    EXPECT_EQ(app.OpenMode(), expectOpen ? GetParam().mode : 0);
     for (size_t i = 0; i < devices.size(); ++i) {
         const int connections = static_cast<int>(i) == GetParam().opened ? 1 : 0;
         EXPECT_EQ(bus.OpenConnections(devices[i]->Path()), connections) << "device " << i;
     }
     EXPECT_EQ(app.Dispatch(kCommandRestart), expectOpen ? kStatusOk : kStatusNoLink);
+    app.CloseLink();
+    EXPECT_EQ(app.OpenMode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,6 +132,7 @@ TEST_F(CDeviceCommAppTest, SecondOpenLinkFailsAndTheLinkKeepsWorking) {
     EXPECT_FALSE(app.OpenLink(2));
     EXPECT_FALSE(app.OpenLink(1));
     EXPECT_TRUE(app.IsOpen());
+    EXPECT_EQ(app.OpenMode(), 1) << "the link opened first";
     EXPECT_EQ(bus.OpenConnections(normal->Path()), 1);
     EXPECT_EQ(bus.OpenConnections(update->Path()), 0);
     EXPECT_EQ(app.Dispatch(kCommandRestart), kStatusOk);

@@ -266,5 +266,15 @@ TEST_F(ComponentLoaderTest, FailedWriteKeepsTheRunningVersion) {
     EXPECT_EQ(model.Version(2), before);
 }
 
+TEST_F(ComponentLoaderTest, KeepingTheOldFirmwareConfirmsTheFinishButRestartsWithTheOldVersion) {
+    ModelFaultSettings faults;
+    faults.keepOld = true;
+    model.SetFaults(faults);
+    const std::string before = model.Version(2);
+    ASSERT_TRUE(sender.WriteComponent(2, Fwup())) << "every step and the finish are confirmed";
+    RestartInto(1);
+    EXPECT_EQ(model.Version(2), before);
+}
+
 }  // namespace
 }  // namespace krm

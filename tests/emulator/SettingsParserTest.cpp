@@ -67,13 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsParser, ReadsTheOtherFaults) {
     const ModelSettings settings = Parsed(
-        "nak=1,nak=2@2,last-block-result=3,unplug=block:7,no-update-mode=yes,versions-fail=true");
+        "nak=1,nak=2@2,last-block-result=3,unplug=block:7,no-update-mode=yes,versions-fail=true,"
+        "keep-old=1");
     EXPECT_EQ(settings.faults.answerFaults.size(), 2u);
     EXPECT_EQ(settings.faults.lastBlockResult, 3);
     EXPECT_EQ(settings.faults.unplugAt, ModelUnplugPoint::AtBlock);
     EXPECT_EQ(settings.faults.unplugBlock, 7u);
     EXPECT_TRUE(settings.faults.neverReturnInUpdateMode);
     EXPECT_TRUE(settings.faults.versionsFail);
+    EXPECT_TRUE(settings.faults.keepOld);
 }
 
 TEST(SettingsParser, ReadsTheHostAccess) {
@@ -119,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MalformedSettingsTest,
                                          "uamc=12345678901234567", "nak=0x10000", "nak=1@0",
                                          "drop=1@2*0", "bad-kind=1@2+*3", "bad-length=x",
                                          "last-block-result=256", "unplug=block:", "unplug=later",
-                                         "versions-fail=maybe", "restart-ms=4294967296",
-                                         "access=", "access=update-only"));
+                                         "versions-fail=maybe", "keep-old=2",
+                                         "restart-ms=4294967296", "access=", "access=update-only"));
 
 TEST(SettingsParser, ErrorWithoutAPlaceForIt) {
     ModelSettings settings;

@@ -77,8 +77,11 @@ TEST_P(FaultThroughUpdateTest, PostsThePromisedResult) {
                   c.versionsRead);
 
         UpdateJob job;
-        job.entries[0] = {uamc.data(), static_cast<uint32_t>(uamc.size()), nullptr, 0};
-        job.entries[1] = {fwup.data(), static_cast<uint32_t>(fwup.size()), nullptr, 0};
+        // Each with the version the device must report for it afterwards (the builder's 3.13).
+        job.entries[0] = {uamc.data(), static_cast<uint32_t>(uamc.size()), nullptr, 0, kKindUamc,
+                          L"3.13"};
+        job.entries[1] = {fwup.data(), static_cast<uint32_t>(fwup.size()), nullptr, 0, kKindFwup,
+                          L"3.13"};
         job.count = 2;
         ASSERT_TRUE(session.StartUpdate(job, nullptr));
         ASSERT_TRUE(
@@ -114,8 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Plan, FaultThroughUpdateTest, ::testing::Values(
     // A failed write still asks the device to leave update mode; the second is not written.
     SequenceCase{"LastBlockResult", "last-block-result=1", {-15}, 1, 1, 1},
     SequenceCase{"StartRefused", "nak=0x0900@1*3", {-15}, 1, 3, 1},
-    // Versions unknown ("---") do not stop an update.
-    SequenceCase{"VersionsFail", "versions-fail=1", {0}, 1, 2, 1, false}),
+    // Versions unknown ("---") do not stop an update, but leave its result unconfirmed.
+    SequenceCase{"VersionsFail", "versions-fail=1", {-17}, 1, 2, 1, false},
+    // Every finish confirmed, but the old firmware kept: the versions afterwards tell.
+    SequenceCase{"KeepsOldFirmware", "keep-old=1", {-17}, 1, 2, 1},
+    // Refused: the device stays in update mode, with every component written.
+    SequenceCase{"LeaveRefused", "nak=0x0001@2", {-18}, 1, 2, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 // clang-format on
 

@@ -15,6 +15,8 @@ constexpr uint32_t kLongWaitSpeedup = 250;
 constexpr int kLinkStopped = -11;
 constexpr int kNotAccepted = -15;
 constexpr int kNotFinished = -16;
+constexpr int kVersionMismatch = -17;
+constexpr int kStayedInUpdateMode = -18;
 
 struct AnswerFault {
     const char* key;
@@ -71,12 +73,13 @@ void AddCell(std::vector<FaultCell>& cells, FaultCell cell) {
 
 // Before command 1: the version read, and the device leaving on the restart request itself.
 void AddBeforeCommandOne(std::vector<FaultCell>& cells) {
+    // Nor after it: the versions written cannot be confirmed.
     AddCell(cells, {"VersionsRefused",
                     "command 11 refused",
                     "version read, normal mode",
                     "versions-fail=1",
-                    {0},
-                    Afterwards::AsItIs});
+                    {kVersionMismatch},
+                    Afterwards::Repair});
     AddCell(cells, {"VersionsRefusedInUpdateMode",
                     "command 11 refused",
                     "version read, plugged in update mode",
@@ -184,16 +187,26 @@ void AddTransfer(std::vector<FaultCell>& cells) {
             {"UnplugDuringFinish", "unplug", "finish", "unplug=finish", {-11}, Afterwards::Replug});
 }
 
-// Command 1 with value 1 ends every update; its result is not used.
+// Command 1 with value 1 ends every update; its result is not used, but the device must come
+// back in normal mode: a refusal leaves it in update mode, any other spoiled answer still
+// restarts it.
 void AddLeaveUpdateMode(std::vector<FaultCell>& cells) {
     for (const AnswerFault& fault : kAnswerFaults) {
+        const bool refused = std::string(fault.key) == "nak";
         AddCell(cells, {std::string(fault.id) + "CommandOneValueOne",
                         fault.text,
                         "command 1, value 1",
                         Rule(fault.key, "0x0001", 2, 1),
-                        {0},
+                        {refused ? kStayedInUpdateMode : 0},
                         Afterwards::AsItIs});
     }
+    // Every step confirmed, but the old firmware kept: the versions read back differ.
+    AddCell(cells, {"KeepsOldFirmware",
+                    "old firmware kept",
+                    "restart into normal mode",
+                    "keep-old=1",
+                    {kVersionMismatch},
+                    Afterwards::Repair});
 }
 
 std::vector<FaultCell> MakeCells() {
@@ -217,7 +230,8 @@ std::optional<size_t> FaultCell::LeaveRequests() const {
         return std::nullopt;
     }
     const bool written = std::all_of(results.begin(), results.end(), [](int result) {
-        return result == 0 || result == kNotAccepted || result == kNotFinished;
+        return result == 0 || result == kNotAccepted || result == kNotFinished ||
+               result == kVersionMismatch || result == kStayedInUpdateMode;
     });
     return written ? 1 : 0;
 }

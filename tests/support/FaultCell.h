@@ -29,8 +29,9 @@ struct FaultCell {
 
     bool Expects(int result) const;
     // How many requests to leave update mode the update writes: one once the components were
-    // reached, none when it never got there; unknown when the device vanished under a write (the
-    // owner may close the link before the request is written).
+    // reached (the versions checked afterwards or not), none when it never got there; unknown
+    // when the device vanished under a write (the owner may close the link before the request is
+    // written).
     std::optional<size_t> LeaveRequests() const;
     std::string ExpectedText() const;
     // One table row: fault, point, expected, front end, got, state afterwards, and the second

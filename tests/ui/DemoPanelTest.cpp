@@ -15,7 +15,7 @@ class DemoPanelTest : public UiFixture {
     static bool NoFault(const ModelFaultSettings& faults) {
         return faults.answerFaults.empty() && faults.lastBlockResult == 0 &&
                faults.unplugAt == ModelUnplugPoint::None && !faults.neverReturnInUpdateMode &&
-               !faults.versionsFail;
+               !faults.versionsFail && !faults.keepOld;
     }
 };
 

@@ -207,7 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"UpToDateAnsweredOk", "uamc=3.13,fwup=3.13", true, 4005, "3.13"},
         RunCase{"AlreadyInUpdateMode", "mode=update", false, 4005, "---"},
         RunCase{"UnpluggedAtBlockFive", "uamc=3.12,unplug=block:5", false, 4006, "3.12"},
-        RunCase{"LastBlockRefused", "uamc=3.12,last-block-result=3", false, 4006, "3.12"}),
+        RunCase{"LastBlockRefused", "uamc=3.12,last-block-result=3", false, 4006, "3.12"},
+        // Written, but not confirmed: left in update mode, or the old versions read back.
+        RunCase{"StaysInUpdateMode", "uamc=3.12,nak=0x0001@2", false, 4006, "3.12"},
+        RunCase{"KeepsOldFirmware", "uamc=3.12,keep-old=1", false, 4006, "3.12"}),
     [](const ::testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 
 }  // namespace

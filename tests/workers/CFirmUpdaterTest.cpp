@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "device/CommandStatus.h"
@@ -19,6 +20,7 @@ using ::testing::IsEmpty;
 
 constexpr uint16_t kModeOpcode = 0x0001;
 constexpr uint16_t kComponentStart = 0x0900;
+constexpr uint16_t kVersionOpcode = 0x0006;
 constexpr uint32_t kSpeedup = 50;
 constexpr uint32_t kRampMs = 20 * 500;
 constexpr uint32_t kWholeUpdateMs = 10 * 60 * 1000;
@@ -96,7 +98,14 @@ TEST_P(UpdateSequence, EndsWithTheDocumentedResultAndCommands) {
     EXPECT_EQ(CountModeRequests(rig, 1), row.leaveRequests);
     EXPECT_EQ(StartedTargets(rig), row.targets);
     if (row.leaveRequests > 0) {
-        EXPECT_EQ(rig.Requests().back().Opcode(), kModeOpcode) << "update mode is left last";
+        // Update mode is left after every write; only version reads follow.
+        const auto requests = rig.Requests();
+        const auto leave = std::find_if(requests.rbegin(), requests.rend(), [](const auto& sent) {
+            return sent.Opcode() == kModeOpcode && sent.Kind() == 0 && sent.Value() == 1;
+        });
+        ASSERT_NE(leave, requests.rend());
+        EXPECT_TRUE(std::all_of(requests.rbegin(), leave,
+                                [](const auto& sent) { return sent.Opcode() == kVersionOpcode; }));
     }
 }
 
@@ -109,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"AnswersOnTheThirdAttempt", "nak=0x0001@1*2", kStatusOk, 3, 1, {3, 2}},
         SequenceCase{"RefusesEveryAttempt", "nak=0x0001@1+", kStatusDeviceRefused, 4, 0, {}},
         SequenceCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, 1, 0, {}},
-        SequenceCase{"ReturnsInNormalMode", "no-update-mode=1", kStatusNoUpdateMode, 1, 0, {}}),
+        SequenceCase{"ReturnsInNormalMode", "no-update-mode=1", kStatusNoUpdateMode, 1, 0, {}},
+        // Everything written, but the request to leave update mode refused: it stays there.
+        SequenceCase{"StaysInUpdateMode", "nak=0x0001@2", kStatusStayedInUpdateMode, 1, 1, {3, 2}},
+        // Everything written and confirmed, but the old firmware kept.
+        SequenceCase{"KeepsOldFirmware", "keep-old=1", kStatusVersionMismatch, 1, 1, {3, 2}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The split refuses a package with such a component; the sequence's own check still guards slots
@@ -139,7 +152,11 @@ TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
                             [&](int percent, const UpdateState&) { progress.push_back(percent); }));
     ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
     ASSERT_EQ(session.Result(), kStatusOk);
+    ASSERT_TRUE(session.Outcome().versionsAfter.has_value()) << "read before the result";
+    EXPECT_EQ((*session.Outcome().versionsAfter)[kKindUamc], L"3.13");
+    EXPECT_EQ((*session.Outcome().versionsAfter)[kKindFwup], L"3.13");
 
+    // The owner reads them again on a link of its own.
     const uint32_t reads = session.VersionReads();
     ASSERT_TRUE(session.PumpUntil(
         [&] { return session.VersionReads() > reads && session.Mode() == kModeNormal; }, 30000));
@@ -158,6 +175,7 @@ using Phase = std::pair<UpdatePhase, uint32_t>;  // and the entry's index
 constexpr Phase kEntering{UpdatePhase::kEnteringUpdateMode, 0};
 constexpr Phase kWaiting{UpdatePhase::kWaitingForDevice, 0};
 constexpr Phase kLeaving{UpdatePhase::kLeavingUpdateMode, 0};
+constexpr Phase kConfirming{UpdatePhase::kConfirming, 0};
 
 constexpr Phase Writing(uint32_t index) {
     return {UpdatePhase::kWriting, index};
@@ -213,25 +231,87 @@ TEST_P(UpdatePhases, FollowTheSequenceWithTheBytesEachEntryHasWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, UpdatePhases,
     ::testing::Values(
-        PhaseCase{
-            "NormalMode",
-            "",
-            kStatusOk,
-            {kEntering, kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving}},
-        PhaseCase{"AlreadyInUpdateMode",
-                  "mode=update",
+        PhaseCase{"NormalMode",
+                  "",
                   kStatusOk,
-                  {kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving}},
+                  {kEntering, kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1),
+                   kLeaving, kConfirming}},
+        PhaseCase{
+            "AlreadyInUpdateMode",
+            "mode=update",
+            kStatusOk,
+            {kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving, kConfirming}},
         // Every finish of the first entry refused: the second is never written.
         PhaseCase{"FirstFinishRefused",
                   "mode=update,nak=0x0903@1+",
                   kStatusFinishNotConfirmed,
                   {kWaiting, Writing(0), Finishing(0), kLeaving}},
+        // Still in update mode after the request to leave it: the wait for normal mode gives up.
+        PhaseCase{
+            "StaysInUpdateMode",
+            "mode=update,nak=0x0001@1",
+            kStatusStayedInUpdateMode,
+            {kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving, kConfirming}},
         PhaseCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, {kEntering}}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+struct OutcomeCase {
+    const char* name;
+    const char* settings;
+    int result;
+    Phase endedIn;
+    uint32_t written;
+    std::optional<UpdateOutcome::Mismatch> mismatch;
+};
+
+class UpdateOutcomes : public CFirmUpdaterTest,
+                       public ::testing::WithParamInterface<OutcomeCase> {};
+
+// What the owner learns beyond the status, once the thread has ended.
+TEST_P(UpdateOutcomes, TellTheStepTheWrittenEntriesAndTheComponentThatDiffers) {
+    const OutcomeCase& row = GetParam();
+    UpdateRig rig(row.settings);
+    Slots slots;
+    ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
+    CDeviceSession session;
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
+    ASSERT_TRUE(session.StartUpdate(UpdateJob::OfSlots(slots), nullptr));
+    ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
+    const UpdateOutcome& outcome = session.Outcome();
+    EXPECT_EQ(session.Result(), row.result);
+    EXPECT_EQ(outcome.status, row.result);
+    EXPECT_EQ(Phase(outcome.endedIn.phase, outcome.endedIn.index), row.endedIn);
+    EXPECT_EQ(outcome.written, row.written);
+    EXPECT_EQ(outcome.mismatch, row.mismatch);
+    EXPECT_EQ(outcome.versionsAfter.has_value(),
+              row.endedIn == kConfirming && row.result != kStatusStayedInUpdateMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UpdateOutcomes,
+    ::testing::Values(OutcomeCase{"Confirmed", "", kStatusOk, kConfirming, 2, std::nullopt},
+                      OutcomeCase{"KeepsOldFirmware", "keep-old=1", kStatusVersionMismatch,
+                                  kConfirming, 2,
+                                  UpdateOutcome::Mismatch{kKindUamc, L"3.12", L"3.13"}},
+                      OutcomeCase{"DoesNotTell", "versions-fail=1", kStatusVersionMismatch,
+                                  kConfirming, 2,
+                                  UpdateOutcome::Mismatch{kKindUamc, std::nullopt, L"3.13"}},
+                      OutcomeCase{"StaysInUpdateMode", "nak=0x0001@2", kStatusStayedInUpdateMode,
+                                  kConfirming, 2, std::nullopt},
+                      // The first entry finished, every finish of the second refused.
+                      OutcomeCase{"SecondFinishRefused", "nak=0x0903@2+", kStatusFinishNotConfirmed,
+                                  Finishing(1), 1, std::nullopt},
+                      OutcomeCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, kEntering,
+                                  0, std::nullopt}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The update thread alone, on a link this test opens, with lastMode and linkReady set by hand.
 class UpdaterOnOpenLink : public CFirmUpdaterTest {
+  public:
+    static constexpr uint32_t kResultMessage = kAppMessage + 3;
+    static constexpr uint32_t kStateMessage = kAppMessage + 5;
+
   protected:
     void SetUp() override {
         CFirmUpdaterTest::SetUp();
@@ -256,15 +336,49 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
         job.resultMessage = kAppMessage + 3;
         updater.SetCommandInterface(&comm);
         updater.SetJob(job);
+        updater.SetStateObserver(
+            [](const UpdateState& state, uintptr_t self) {
+                auto* test = reinterpret_cast<UpdaterOnOpenLink*>(self);
+                WindowRegistry::Post(test->window,
+                                     {kStateMessage, static_cast<uintptr_t>(state.phase), 0});
+            },
+            reinterpret_cast<uintptr_t>(this));
         startTick = Clock::TickCount();
         ASSERT_TRUE(updater.Start(u"CFirmUpdater", Thread::kNormalPriority));
     }
 
-    Message AwaitResult() {
+    // The result; on the way, the owner's part once the device restarts into normal mode, unless
+    // the test leaves the device to itself.
+    Message AwaitResult(bool followIntoNormalMode = true) {
         Message message;
-        EXPECT_TRUE(queue->WaitForMessage(kWholeUpdateMs));
-        EXPECT_TRUE(queue->Take(&message));
+        while (queue->WaitForMessage(kWholeUpdateMs) && queue->Take(&message)) {
+            if (message.id == kResultMessage) {
+                return message;
+            }
+            if (message.wParam == static_cast<uintptr_t>(UpdatePhase::kConfirming)) {
+                confirmingTick = Clock::TickCount();
+                if (followIntoNormalMode) {
+                    FollowIntoNormalMode();
+                }
+            }
+        }
+        ADD_FAILURE() << "no result";
         return message;
+    }
+
+    // As the watcher's reports would have the owner do: the link from before the restart closed,
+    // and one opened to the device back in normal mode.
+    void FollowIntoNormalMode() {
+        comm.linkReady.store(0);
+        comm.CloseLink();
+        lastMode.store(kModeNoDevice);
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts && !comm.OpenLink(kModeNormal); ++attempt) {
+            Clock::SleepMs(200);
+        }
+        ASSERT_TRUE(comm.IsOpen()) << "the device never came back in normal mode";
+        comm.linkReady.store(1);
+        lastMode.store(kModeNormal);
     }
 
     std::unique_ptr<UpdateRig> rig;
@@ -274,13 +388,14 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
     WindowHandle window = 0;
     CFirmUpdater updater;
     uint32_t startTick = 0;
+    uint32_t confirmingTick = 0;
 };
 
 TEST_F(UpdaterOnOpenLink, RampLastsTenSecondsWithoutAProgressCallback) {
     comm.linkReady.store(1);
     StartUpdater();
     const Message result = AwaitResult();
-    EXPECT_EQ(result.id, kAppMessage + 3);
+    EXPECT_EQ(result.id, kResultMessage);
     EXPECT_EQ(static_cast<int32_t>(result.wParam), kStatusOk);
     EXPECT_EQ(result.lParam, 0);
     const auto starts = rig->RequestsOf(kComponentStart);
@@ -307,6 +422,19 @@ TEST_F(UpdaterOnOpenLink, WithoutLinkReadyGivesUpAfterAboutFiveSeconds) {
     EXPECT_GE(Clock::TickCount() - startTick, kRampMs + 26 * 200);
     EXPECT_THAT(rig->RequestsOf(kComponentStart), IsEmpty());
     EXPECT_EQ(CountModeRequests(*rig, 1), 0);
+}
+
+// Nobody reports the device back in normal mode: the wait gives up after about 30 s, with every
+// component written.
+TEST_F(UpdaterOnOpenLink, WithoutTheDeviceBackInNormalModeGivesUpAfterAboutThirtySeconds) {
+    comm.linkReady.store(1);
+    StartUpdater();
+    EXPECT_EQ(static_cast<int32_t>(AwaitResult(false).wParam), kStatusStayedInUpdateMode);
+    EXPECT_GE(Clock::TickCount() - confirmingTick, 150u * 200);
+    EXPECT_EQ(CountModeRequests(*rig, 1), 1);
+    updater.WaitUntilEnded();
+    EXPECT_EQ(updater.Outcome().written, 2u);
+    EXPECT_FALSE(updater.Outcome().versionsAfter.has_value());
 }
 
 TEST(CFirmUpdaterAlone, NoCommandInterfaceIsReportedAsNoLink) {

@@ -1,0 +1,215 @@
+// The built krm2468-tool in a process of its own, signalled in the middle of a firmware write.
+// The emulated device lives in the tool's process, so the tool's own last line (or its end by
+// the signal) tells how the device ended.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/InterruptNotice.h"
+#include "resources/PackageBuilder.h"
+
+extern char** environ;
+
+namespace krm::test {
+namespace {
+
+// The first report of a component block (write, opcode 0x0901) in the --trace lines.
+constexpr char kBlockRequest[] = "> 80 00 01 09";
+// Only a guard against a hung child: nothing here is measured.
+constexpr int kSilenceLimitMs = 120000;
+
+// krm2468-tool with its standard output and standard error on pipes of this test.
+class ChildTool {
+  public:
+    explicit ChildTool(const std::vector<std::string>& args) {
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        std::vector<std::string> all = {KRM_TOOL_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~ChildTool() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        CloseError();
+        if (out_ >= 0) {
+            close(out_);
+        }
+    }
+    ChildTool(const ChildTool&) = delete;
+    ChildTool& operator=(const ChildTool&) = delete;
+
+    // Reads standard error until `text` has shown `count` times; false when it ended first.
+    bool ReadErrorUntil(const std::string& text, size_t count = 1) {
+        while (Count(error_, text) < count) {
+            if (!ReadSome(err_, &error_)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The reader of standard error goes away, as `| head` does once it has had enough.
+    void CloseError() {
+        if (err_ >= 0) {
+            close(err_);
+            err_ = -1;
+        }
+    }
+
+    void Signal(int signal) const { kill(pid_, signal); }
+
+    // Reads both streams to their end, then the child's wait status.
+    int Wait() {
+        while (err_ >= 0 && ReadSome(err_, &error_)) {
+        }
+        while (ReadSome(out_, &output_)) {
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    const std::string& Output() const { return output_; }
+    const std::string& Error() const { return error_; }
+
+  private:
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    // False at the end of the stream, or when the child has gone silent for too long.
+    bool ReadSome(int fd, std::string* into) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, kSilenceLimitMs) != 1) {
+            ADD_FAILURE() << "the tool went silent";
+            kill(pid_, SIGKILL);
+            return false;
+        }
+        char chunk[65536];
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            return false;
+        }
+        into->append(chunk, static_cast<size_t>(got));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::string output_;
+    std::string error_;
+};
+
+struct SignalCase {
+    const char* name;
+    std::vector<int> signals;  // each sent once the previous one's warning is out
+    bool readerGone;           // standard error's reader goes away instead
+    int endedBy;               // the signal that ends the tool, or 0 when the update finishes
+};
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {
+  protected:
+    void SetUp() override {
+        package_ = std::filesystem::temp_directory_path() /
+                   ("krm-cli-signal-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        // Enough blocks at one report per (sped-up) millisecond to be signalled among them.
+        const std::vector<uint8_t> bytes =
+            PackageBuilder()
+                .Add(ComponentBuilder(PackageKind::Uamc, 64 * 4096).Version("3.13"))
+                .Add(ComponentBuilder(PackageKind::Fwup, 4096).Version("3.13"))
+                .Build();
+        std::ofstream(package_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    void TearDown() override { std::filesystem::remove(package_); }
+
+    std::filesystem::path package_;
+};
+
+TEST_P(SignalTest, DuringTheWriteTheUpdateGoesOnUntilASecondRequestToStop) {
+    const SignalCase& c = GetParam();
+    ChildTool tool({"--emulate=speedup=20,report-ms=1,finish-ms=200", "--json", "--trace", "update",
+                    "--package", package_.string(), "--yes"});
+    ASSERT_TRUE(tool.ReadErrorUntil(kBlockRequest)) << tool.Error();
+    if (c.readerGone) {
+        tool.CloseError();
+    }
+    const std::string warning = InterruptNotice::kWarning;
+    for (size_t k = 0; k < c.signals.size(); ++k) {
+        tool.Signal(c.signals[k]);
+        if (k + 1 < c.signals.size()) {
+            ASSERT_TRUE(tool.ReadErrorUntil(warning, k + 1)) << "no warning for signal " << k;
+        }
+    }
+    const int status = tool.Wait();
+    if (c.endedBy != 0) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), c.endedBy);
+        return;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << tool.Error().substr(tool.Error().rfind("> 80"));
+    const nlohmann::json last = nlohmann::json::parse(tool.Output(), nullptr, false);
+    EXPECT_EQ(last.value("status", 1), 0) << tool.Output();
+    EXPECT_EQ(last.value("updated", false), true) << "written and read back: " << tool.Output();
+    if (!c.signals.empty()) {
+        EXPECT_NE(tool.Error().find(warning), std::string::npos) << "the warning";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    ::testing::Values(SignalCase{"Interrupt", {SIGINT}, false, 0},
+                      SignalCase{"Terminate", {SIGTERM}, false, 0},
+                      SignalCase{"Hangup", {SIGHUP}, false, 0},
+                      // A closed terminal asks nobody to stop, however often it is said.
+                      SignalCase{"HangupTwice", {SIGHUP, SIGHUP}, false, 0},
+                      SignalCase{"ReaderGone", {}, true, 0},
+                      SignalCase{"TerminateTwice", {SIGTERM, SIGTERM}, false, SIGTERM},
+                      SignalCase{"InterruptThenTerminate", {SIGINT, SIGTERM}, false, SIGTERM}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace krm::test

@@ -41,7 +41,8 @@ Subcommands:
                                 run one numbered command (0 to 166); print its status, the
                                 188-byte block after it and the caller buffer
   inspect FILE | --carried      split a package (or read a "SIAM" sub-file): each component's
-                                slot, tag, offset, length, version, integrity (0, -5, -7), CRC
+                                slot, tag, offset, length, version, integrity, CRC; a package
+                                that is not whole is refused (exit 1), with where and why
   export-carried FILE           write the carried firmware package to FILE
   descriptor FILE | --hex HEX   report byte lengths (identifier byte counted) and the first
                                 output report identifier of a raw HID report descriptor

@@ -45,7 +45,11 @@ TEST_F(CutPackageTest, UpdateRefusesItAndSendsNothing) {
     const ToolCall call = ToolCall::Run(
         {"--emulate=restart-ms=100", "--json", "--trace", "update", "--package", path_, "--yes"});
     EXPECT_EQ(call.exitCode, 1) << call.out;
-    EXPECT_EQ(call.LastJson(), nlohmann::json({{"status", -9}, {"updated", false}})) << call.out;
+    const nlohmann::json document = call.LastJson();
+    EXPECT_EQ(document.value("status", 0), -9) << call.out;
+    EXPECT_EQ(document.value("phase", ""), "package") << call.out;
+    EXPECT_FALSE(document.value("updated", true)) << call.out;
+    EXPECT_EQ(document.value("written", nlohmann::json()), nlohmann::json::array()) << call.out;
     EXPECT_NE(call.err.find(kUnplaced), std::string::npos) << call.err;
     EXPECT_TRUE(call.Trace().Requests().empty()) << call.err;
 }

@@ -83,6 +83,13 @@ TEST(SettingsParser, ReadsTheHostAccess) {
     EXPECT_EQ(Parsed("access=denied,access=granted").hostAccess, ModelHostAccess::Granted);
 }
 
+TEST(SettingsParser, ReadsTheBusPort) {
+    EXPECT_EQ(Parsed("").busPort, "");
+    EXPECT_EQ(Parsed("port=bench-2").busPort, "bench-2");
+    EXPECT_EQ(Parsed("port=a.b_C-9").busPort, "a.b_C-9");
+    EXPECT_EQ(Parsed("port=" + std::string(32, 'p')).busPort, std::string(32, 'p'));
+}
+
 struct PointCase {
     std::string text;
     ModelUnplugPoint point;
@@ -120,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MalformedSettingsTest,
                                          "drop=1@2*0", "bad-kind=1@2+*3", "bad-length=x",
                                          "last-block-result=256", "unplug=block:", "unplug=later",
                                          "versions-fail=maybe", "restart-ms=4294967296",
-                                         "access=", "access=update-only"));
+                                         "access=", "access=update-only", "port=", "port=a/b",
+                                         "port=..\\x", "port=a b", "port=" + std::string(33, 'p')));
 
 TEST(SettingsParser, ErrorWithoutAPlaceForIt) {
     ModelSettings settings;

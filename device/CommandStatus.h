@@ -17,5 +17,7 @@ inline constexpr int kStatusDeviceRefused = -13;
 inline constexpr int kStatusIntegrityFailed = -14;
 inline constexpr int kStatusStepNotAcknowledged = -15;
 inline constexpr int kStatusFinishNotConfirmed = -16;
+// Another program holds the device's update lock; nothing was sent.
+inline constexpr int kStatusDeviceBusy = -19;
 
 }  // namespace krm

@@ -5,8 +5,10 @@
 #include "device/CommandStatus.h"
 #include "device/TransferProgress.h"
 #include "platform/CTimerResolution.h"
+#include "platform/CUpdateLock.h"
 #include "platform/Clock.h"
 #include "workers/DeviceMode.h"
+#include "workers/DevicePlace.h"
 
 namespace krm {
 namespace {
@@ -59,10 +61,20 @@ void CFirmUpdater::Clear() {
 
 int CFirmUpdater::Run() {
     const CTimerResolution fineTimer;  // the transfer paces its frames in 1 ms steps
-    const int result = RunSteps();
+    // Held for the whole run, until the result is posted: no other program may restart the
+    // device, or talk to it, until this one has done with it.
+    CUpdateLock deviceLock;
+    const int result = TakeDeviceLock(deviceLock) ? RunSteps() : kStatusDeviceBusy;
     WindowRegistry::Post(job.targetWindow,
                          Message{job.resultMessage, static_cast<uintptr_t>(result), 0});
     return 0;
+}
+
+// False only when another holder has the lock: then nothing at all is sent. A device whose place
+// the bus does not show, or a lock that cannot be had at all, does not stop the update.
+bool CFirmUpdater::TakeDeviceLock(CUpdateLock& deviceLock) {
+    const std::string place = DevicePlace::OfMode(HidBus::Active(), lastMode.load());
+    return place.empty() || deviceLock.Take(place) != CUpdateLock::Result::kBusy;
 }
 
 int CFirmUpdater::RunSteps() {

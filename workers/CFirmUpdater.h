@@ -10,9 +10,13 @@
 
 namespace krm {
 
+class CUpdateLock;
+
 // Carries out one firmware update on its own thread: update mode (command 1), a wait for the
 // device to come back with an open link, every component of the job (command 138), update mode
-// left again, and the result posted as (status, 0) to the job's window.
+// left again, and the result posted as (status, 0) to the job's window. The device's update lock
+// is held for the whole run; when another program holds it, nothing is sent and the result is
+// kStatusDeviceBusy.
 //
 // The sequence does not look at stop requests; the owner keeps the job's data, the command
 // interface and itself alive until the thread has ended (the destructor joins it).
@@ -45,6 +49,7 @@ class CFirmUpdater : public Thread {
     int Run() override;
 
   private:
+    bool TakeDeviceLock(CUpdateLock& deviceLock);
     int RunSteps();
     int EnterUpdateMode();
     bool WaitForUpdateLink(int pauses);

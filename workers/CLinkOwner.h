@@ -22,7 +22,8 @@ class CLinkOwner {
 
     explicit CLinkOwner(CDeviceCommApp& comm) : comm_(comm) {}
 
-    // True when a link is open afterwards in the reported mode.
+    // True when a link is open afterwards in the reported mode. A device that another program
+    // is updating (it holds the device's update lock) is not opened: the link is closed instead.
     bool OnModeReported(DeviceMode mode);
 
     // Clears linkReady, then closes the link.
@@ -34,11 +35,19 @@ class CLinkOwner {
     bool OnLinkLost();
 
     // The display text of each component's version as the device reports it; empty where
-    // command 11 failed. Each read is one exclusive step on the shared command block.
+    // command 11 failed. Each read is one exclusive step on the shared command block. Once
+    // another program holds the device's update lock, no further command is sent.
     Versions ReadVersions();
 
+    // The last mode report or version read kept off the device: another program is updating it.
+    bool Busy() const { return busy_; }
+
   private:
+    bool LockedElsewhere();
+
     CDeviceCommApp& comm_;
+    std::string place_;  // of the device the link was last opened on, from the bus's listing
+    bool busy_ = false;
 };
 
 }  // namespace krm

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +10,9 @@
 #include "device/DeviceIdentity.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "platform/VendorDescriptor.h"
 #include "tests/support/EmulatedBusTest.h"
+#include "tests/support/LockHolderProcess.h"
 #include "tests/support/ScriptedHidDevice.h"
 #include "tests/workers/ObservedBus.h"
 #include "tests/workers/SpedUpClockTest.h"
@@ -87,6 +90,25 @@ class DeviceWatcherTest : public test::EmulatedBusTest {
         auto device = ScriptedHidDevice::Create(bus);
         device->Plug(productId, reportBytes, reportBytes, vendorId);
         return device;
+    }
+
+    // An interface of ours at `place`: a device that comes back on the same port.
+    std::string PlugAt(const std::string& place, uint16_t productId) {
+        HidInterfaceInfo info;
+        info.vendorId = kVendorId;
+        info.productId = productId;
+        info.place = place;
+        info.descriptor = MakeVendorDescriptor(kReportLength, kReportLength);
+        return bus.Plug(info, ScriptedHidDevice::Create(bus));
+    }
+
+    std::string PlaceOf(const std::string& path) {
+        for (const HidInterfaceInfo& info : bus.Enumerate()) {
+            if (info.path == path) {
+                return info.place;
+            }
+        }
+        return {};
     }
 
     // Lets `cycles` more probe cycles run to the end.
@@ -224,6 +246,51 @@ TEST_F(DeviceWatcherTest, DeviceThatMayNotBeOpenedIsAnAbsenceWithAReason) {
     RunCycles(2);
     watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
     EXPECT_EQ(recorder.Reports(), (Modes{0, 2, 0}));
+}
+
+// Another program's update: the device is there, but nothing of this program may open it.
+TEST_F(DeviceWatcherTest, DeviceAnotherProgramUpdatesIsAnAbsenceWithAReasonUntilItIsFree) {
+    const auto device = PlugDevice(kProductNormal);
+    auto other = std::make_unique<test::LockHolderProcess>(PlaceOf(device->Path()));
+    ASSERT_TRUE(other->Holds()) << other->Answer();
+    CDeviceWatcher watcher;
+    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    EXPECT_TRUE(watcher.DeviceBusy());
+    EXPECT_FALSE(watcher.AccessDenied());
+
+    other.reset();
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    EXPECT_FALSE(watcher.DeviceBusy());
+    RunCycles(2);
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    EXPECT_EQ(recorder.Reports(), (Modes{0, 1}));
+}
+
+// The program holding the lock restarts the device into update mode: it leaves the bus for a
+// while and comes back on the same port. It is busy all along, never "gone".
+TEST_F(DeviceWatcherTest, BusyDeviceStaysBusyWhileItsUpdaterRestartsIt) {
+    const std::string place = "test/" + std::to_string(getpid()) + "/restarted";
+    const std::string normal = PlugAt(place, kProductNormal);
+    auto other = std::make_unique<test::LockHolderProcess>(place);
+    ASSERT_TRUE(other->Holds()) << other->Answer();
+    CDeviceWatcher watcher;
+    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
+    ASSERT_TRUE(recorder.WaitForCount(1));
+
+    bus.Unplug(normal);
+    RunCycles(3);
+    EXPECT_TRUE(watcher.DeviceBusy()) << "away, but its lock is still held";
+    PlugAt(place, kProductUpdate);
+    RunCycles(3);
+    EXPECT_TRUE(watcher.DeviceBusy());
+    EXPECT_EQ(recorder.Reports(), Modes{0});
+
+    other.reset();
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    EXPECT_EQ(recorder.Reports(), (Modes{0, 2}));
+    EXPECT_FALSE(watcher.DeviceBusy());
 }
 
 TEST_F(DeviceWatcherTest, RestartReportsUnchangedModeAgain) {

@@ -5,6 +5,7 @@
 
 #include "cli/AccessFix.h"
 #include "cli/BusSession.h"
+#include "cli/DeviceBusyText.h"
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
 #include "cli/InterruptNotice.h"
@@ -127,6 +128,12 @@ int Finish(ToolContext& context, int status, bool updated = false) {
     return status == 0 ? kExitOk : kExitFailed;
 }
 
+// Another program holds the device's update lock: this one sent nothing and leaves it alone.
+int RefuseBusy(ToolContext& context) {
+    context.err << "krm2468-tool: " << kDeviceBusyText << "\n";
+    return Finish(context, kStatusDeviceBusy);
+}
+
 }  // namespace
 
 int RunUpdate(ToolContext& context) {
@@ -151,7 +158,12 @@ int RunUpdate(ToolContext& context) {
         context.err << "krm2468-tool: cannot watch the bus\n";
         return kExitFailed;
     }
-    if (!session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
+    const bool found = session.PumpUntil([&] { return session.LinkOpen() || session.DeviceBusy(); },
+                                         kFindDeviceMs);
+    if (session.DeviceBusy()) {
+        return RefuseBusy(context);
+    }
+    if (!found) {
         if (session.AccessDenied()) {
             context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
             AccessFix().Print(context.err);
@@ -190,6 +202,10 @@ int RunUpdate(ToolContext& context) {
         session.PumpUntil([&] { return session.Result().has_value(); });
     }
     const int status = *session.Result();
+    if (status == kStatusDeviceBusy) {
+        bar.Close();
+        return RefuseBusy(context);
+    }
     if (status != kStatusOk) {
         bar.Close();
         context.err << "krm2468-tool: " << kFailed << " (status " << status << ")\n";

@@ -496,6 +496,7 @@ void CMainDlg::OnStart() {
     updater.SetCommandInterface(&commandInterface);
     updaterHoldsLink = true;
     updater.SetJob(job);
+    updater.SetDevicePlace(linkOwner.Place());
     updateModeDenied = false;
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
         state = Updating;

@@ -55,6 +55,7 @@ void CFirmUpdater::SetStateObserver(StateObserver observer, uintptr_t context) {
 void CFirmUpdater::Clear() {
     commandInterface = nullptr;
     job = UpdateJob{};
+    devicePlace.clear();
     state = UpdateState{};
     SetStateObserver(nullptr, 0);
 }
@@ -70,10 +71,12 @@ int CFirmUpdater::Run() {
     return 0;
 }
 
-// False only when another holder has the lock: then nothing at all is sent. A device whose place
-// the bus does not show, or a lock that cannot be had at all, does not stop the update.
+// False only when another holder has the lock: then nothing at all is sent. The owner's place
+// counts even when the device has just left the bus: another program may be restarting it. A
+// device whose place nobody knows, or a lock that cannot be had at all, does not stop the update.
 bool CFirmUpdater::TakeDeviceLock(CUpdateLock& deviceLock) {
-    const std::string place = DevicePlace::OfMode(HidBus::Active(), lastMode.load());
+    const std::string place =
+        devicePlace.empty() ? DevicePlace::OfMode(HidBus::Active(), lastMode.load()) : devicePlace;
     return place.empty() || deviceLock.Take(place) != CUpdateLock::Result::kBusy;
 }
 

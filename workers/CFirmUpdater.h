@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "device/CDeviceCommApp.h"
 #include "workers/Thread.h"
@@ -33,6 +34,9 @@ class CFirmUpdater : public Thread {
     // Before Start: the shared command interface (not owned) and a copy of the job.
     void SetCommandInterface(CDeviceCommApp* comm) { commandInterface = comm; }
     void SetJob(const UpdateJob& newJob) { job = newJob; }
+    // Before Start: the place on the bus of the device the owner's link was opened on, the key
+    // of the lock the run holds. Without one, the device the bus lists when the run begins.
+    void SetDevicePlace(std::string place) { devicePlace = std::move(place); }
     // Before Start, optional.
     void SetStateObserver(StateObserver observer, uintptr_t context);
     void Clear();
@@ -61,6 +65,7 @@ class CFirmUpdater : public Thread {
 
     CDeviceCommApp* commandInterface = nullptr;
     UpdateJob job;
+    std::string devicePlace;
     std::atomic<uint32_t> currentIndex{0};
     std::atomic<uint32_t> entryCount{0};
     UpdateState state;  // the update thread's own; others learn it through the observer

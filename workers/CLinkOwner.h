@@ -41,6 +41,8 @@ class CLinkOwner {
 
     // The last mode report or version read kept off the device: another program is updating it.
     bool Busy() const { return busy_; }
+    // The place on the bus of the device last reported present, also once it has left.
+    const std::string& Place() const { return place_; }
 
   private:
     bool LockedElsewhere();

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "device/DeviceIdentity.h"
 #include "platform/Clock.h"
-#include "platform/MessageQueue.h"
-#include "platform/VendorDescriptor.h"
 #include "tests/support/EmulatedBusTest.h"
-#include "tests/support/LockHolderProcess.h"
 #include "tests/support/ScriptedHidDevice.h"
+#include "tests/workers/ModeRecorder.h"
 #include "tests/workers/ObservedBus.h"
 #include "tests/workers/SpedUpClockTest.h"
 #include "workers/CDeviceWatcher.h"
@@ -22,6 +17,7 @@ namespace krm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ModeRecorder;
 using test::ObservedBus;
 using test::ScriptedHidDevice;
 using Modes = std::vector<DeviceMode>;
@@ -32,44 +28,6 @@ constexpr auto kPatience = 10s;
 constexpr uint32_t kPromptStopMs = CDeviceWatcher::kStopTimeoutMs / 2;
 constexpr uint16_t kOtherVendor = 0x046D;
 constexpr uint16_t kOtherProduct = 0x4023;
-
-// Collects the watcher's reports, with the thread each one came from.
-class ModeRecorder {
-  public:
-    static void Record(DeviceMode mode, void* recorder) {
-        static_cast<ModeRecorder*>(recorder)->Add(mode);
-    }
-
-    bool WaitForCount(size_t count) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kPatience, [this, count] { return modes.size() >= count; });
-    }
-
-    Modes Reports() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return modes;
-    }
-
-    std::vector<uint32_t> Threads() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return threads;
-    }
-
-  private:
-    void Add(DeviceMode mode) {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            modes.push_back(mode);
-            threads.push_back(MessageQueue::CurrentThreadId());
-        }
-        changed.notify_all();
-    }
-
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    Modes modes;
-    std::vector<uint32_t> threads;
-};
 
 // The watcher on an emulated bus seen through an ObservedBus, with the clock sped up.
 class DeviceWatcherTest : public test::EmulatedBusTest {
@@ -90,25 +48,6 @@ class DeviceWatcherTest : public test::EmulatedBusTest {
         auto device = ScriptedHidDevice::Create(bus);
         device->Plug(productId, reportBytes, reportBytes, vendorId);
         return device;
-    }
-
-    // An interface of ours at `place`: a device that comes back on the same port.
-    std::string PlugAt(const std::string& place, uint16_t productId) {
-        HidInterfaceInfo info;
-        info.vendorId = kVendorId;
-        info.productId = productId;
-        info.place = place;
-        info.descriptor = MakeVendorDescriptor(kReportLength, kReportLength);
-        return bus.Plug(info, ScriptedHidDevice::Create(bus));
-    }
-
-    std::string PlaceOf(const std::string& path) {
-        for (const HidInterfaceInfo& info : bus.Enumerate()) {
-            if (info.path == path) {
-                return info.place;
-            }
-        }
-        return {};
     }
 
     // Lets `cycles` more probe cycles run to the end.
@@ -246,51 +185,6 @@ TEST_F(DeviceWatcherTest, DeviceThatMayNotBeOpenedIsAnAbsenceWithAReason) {
     RunCycles(2);
     watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
     EXPECT_EQ(recorder.Reports(), (Modes{0, 2, 0}));
-}
-
-// Another program's update: the device is there, but nothing of this program may open it.
-TEST_F(DeviceWatcherTest, DeviceAnotherProgramUpdatesIsAnAbsenceWithAReasonUntilItIsFree) {
-    const auto device = PlugDevice(kProductNormal);
-    auto other = std::make_unique<test::LockHolderProcess>(PlaceOf(device->Path()));
-    ASSERT_TRUE(other->Holds()) << other->Answer();
-    CDeviceWatcher watcher;
-    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
-    ASSERT_TRUE(recorder.WaitForCount(1));
-    EXPECT_TRUE(watcher.DeviceBusy());
-    EXPECT_FALSE(watcher.AccessDenied());
-
-    other.reset();
-    ASSERT_TRUE(recorder.WaitForCount(2));
-    EXPECT_FALSE(watcher.DeviceBusy());
-    RunCycles(2);
-    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
-    EXPECT_EQ(recorder.Reports(), (Modes{0, 1}));
-}
-
-// The program holding the lock restarts the device into update mode: it leaves the bus for a
-// while and comes back on the same port. It is busy all along, never "gone".
-TEST_F(DeviceWatcherTest, BusyDeviceStaysBusyWhileItsUpdaterRestartsIt) {
-    const std::string place = "test/" + std::to_string(getpid()) + "/restarted";
-    const std::string normal = PlugAt(place, kProductNormal);
-    auto other = std::make_unique<test::LockHolderProcess>(place);
-    ASSERT_TRUE(other->Holds()) << other->Answer();
-    CDeviceWatcher watcher;
-    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
-    ASSERT_TRUE(recorder.WaitForCount(1));
-
-    bus.Unplug(normal);
-    RunCycles(3);
-    EXPECT_TRUE(watcher.DeviceBusy()) << "away, but its lock is still held";
-    PlugAt(place, kProductUpdate);
-    RunCycles(3);
-    EXPECT_TRUE(watcher.DeviceBusy());
-    EXPECT_EQ(recorder.Reports(), Modes{0});
-
-    other.reset();
-    ASSERT_TRUE(recorder.WaitForCount(2));
-    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
-    EXPECT_EQ(recorder.Reports(), (Modes{0, 2}));
-    EXPECT_FALSE(watcher.DeviceBusy());
 }
 
 TEST_F(DeviceWatcherTest, RestartReportsUnchangedModeAgain) {

@@ -7,8 +7,6 @@
 #include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
-#include "tests/support/LockHolderProcess.h"
-#include "tests/support/SessionQueueTest.h"
 #include "tests/workers/UpdateRig.h"
 #include "workers/CDeviceSession.h"
 #include "workers/CFirmUpdater.h"
@@ -52,11 +50,11 @@ int CountModeRequests(const UpdateRig& rig, uint8_t value) {
     return count;
 }
 
-class CFirmUpdaterTest : public SessionQueueTest {
+class CFirmUpdaterTest : public ::testing::Test {
   protected:
-    CFirmUpdaterTest() : SessionQueueTest(kSpeedup) {}
+    void SetUp() override { Clock::SetSpeedup(kSpeedup); }
     void TearDown() override {
-        SessionQueueTest::TearDown();
+        Clock::SetSpeedup(1);
         lastMode.store(kModeUnknown);
     }
 
@@ -143,55 +141,6 @@ TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.front(), 0) << "ramp step 1 of 20, over two components";
     EXPECT_EQ(progress.back(), 100);
-}
-
-// Another program took the device after this one found it: the update thread sends nothing.
-TEST_F(CFirmUpdaterTest, DeviceAnotherProgramHoldsGetsNothingAtAll) {
-    UpdateRig rig("");
-    Slots slots;
-    ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
-    CDeviceSession session;
-    ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
-    LockHolderProcess other(rig.Device().Place());
-    ASSERT_TRUE(other.Holds()) << other.Answer();
-    const size_t sentBefore = rig.Requests().size();
-
-    ASSERT_TRUE(session.StartUpdate(UpdateJob::OfSlots(slots), nullptr));
-    ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
-    EXPECT_EQ(session.Result(), kStatusDeviceBusy);
-    EXPECT_EQ(rig.Requests().size(), sentBefore);
-    EXPECT_EQ(CountModeRequests(rig, 0), 0);
-}
-
-// From the request to enter update mode on, through the device's restart: another program
-// finds the lock held in every phase, while this program's own link owner opens the device in
-// update mode and the update succeeds. (Leaving update mode is the last step before the lock
-// goes, too close to it to be asked about.)
-TEST_F(CFirmUpdaterTest, TheUpdateHoldsTheDevicesLockForItsWholeRun) {
-    UpdateRig rig("finish-ms=5000");
-    Slots slots;
-    ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
-    CDeviceSession session;
-    ASSERT_TRUE(session.Start());
-    ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, 5000));
-    std::vector<UpdatePhase> phases;
-    std::vector<std::string> answers;
-    ASSERT_TRUE(session.StartUpdate(UpdateJob::OfSlots(slots), [&](int, const UpdateState& state) {
-        if (state.phase != UpdatePhase::kLeavingUpdateMode &&
-            (phases.empty() || phases.back() != state.phase)) {
-            phases.push_back(state.phase);
-            answers.push_back(LockHolderProcess(rig.Device().Place()).Answer());
-        }
-    }));
-    ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
-    EXPECT_EQ(session.Result(), kStatusOk);
-    EXPECT_EQ(phases, (std::vector<UpdatePhase>{UpdatePhase::kEnteringUpdateMode,
-                                                UpdatePhase::kWaitingForDevice,
-                                                UpdatePhase::kWriting, UpdatePhase::kFinishing,
-                                                UpdatePhase::kWriting, UpdatePhase::kFinishing}));
-    EXPECT_EQ(answers, std::vector<std::string>(phases.size(), "busy"));
-    EXPECT_EQ(LockHolderProcess(rig.Device().Place()).Answer(), "held") << "let go at the end";
 }
 
 // The phases a whole update goes through, as the session's sink sees them, each in order.

@@ -15,7 +15,8 @@ struct HidInterfaceInfo {
     // Where the device sits on the bus, the same while it stays on that port, also when it comes
     // back under its other identity (normal and update mode): the USB port path on hidraw. Keys
     // the update lock (CUpdateLock). Enumerate never leaves it empty: a bus that cannot tell
-    // gives the path; an open interface's GetInfo does not fill it.
+    // gives the path. An open interface's GetInfo does not fill it; CHidDevice copies it from
+    // the listing.
     std::string place;
     uint16_t vendorId = 0;
     uint16_t productId = 0;

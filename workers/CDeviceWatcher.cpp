@@ -7,36 +7,35 @@
 #include "device/DeviceIdentity.h"
 #include "platform/CUpdateLock.h"
 #include "workers/CBusSnapshot.h"
-#include "workers/DevicePlace.h"
 
 namespace krm {
 namespace {
 
 constexpr int kPollIntervalMs = 200;
 
-// The path of the first matching interface, or nothing.
-std::optional<std::string> PathOf(HidBus& bus, uint16_t productId) {
+// What the first matching interface says about itself (its path, and its place from the
+// listing), or nothing.
+std::optional<HidInterfaceInfo> Match(HidBus& bus, uint16_t productId) {
     CHidDevice probe(&bus);
     const HidDeviceRecord* record =
         probe.Open(kVendorId, productId, kReportLength, kReportLength, 0);
-    std::optional<std::string> path;
+    std::optional<HidInterfaceInfo> matched;
     if (record != nullptr) {
-        path = record->attributes.path;
+        matched = record->attributes;
     }
     probe.Close();
-    return path;
+    return matched;
 }
 
 // A device that another program is updating is found, but reported absent.
-CDeviceWatcher::Presence Found(HidBus& bus, DeviceMode mode, std::string path) {
+CDeviceWatcher::Presence Found(DeviceMode mode, const HidInterfaceInfo& matched) {
     CDeviceWatcher::Presence presence;
-    presence.mode = mode;
-    presence.path = std::move(path);
-    presence.place = DevicePlace::AtPath(bus, presence.path);
-    if (CUpdateLock::HeldElsewhere(presence.place)) {
-        presence.mode = kModeNoDevice;
-        presence.path.clear();
+    presence.place = matched.place;
+    if (CUpdateLock::HeldElsewhere(matched.place)) {
         presence.busy = true;
+    } else {
+        presence.mode = mode;
+        presence.path = matched.path;
     }
     return presence;
 }
@@ -91,12 +90,12 @@ void CDeviceWatcher::RequestStop() {
 CDeviceWatcher::Presence CDeviceWatcher::Probe() {
     CBusSnapshot bus(HidBus::Active());
     for (const uint16_t product : {kProductNormal, kProductNormalAlternate}) {
-        if (std::optional<std::string> path = PathOf(bus, product)) {
-            return Found(bus, kModeNormal, std::move(*path));
+        if (const std::optional<HidInterfaceInfo> matched = Match(bus, product)) {
+            return Found(kModeNormal, *matched);
         }
     }
-    if (std::optional<std::string> path = PathOf(bus, kProductUpdate)) {
-        return Found(bus, kModeUpdate, std::move(*path));
+    if (const std::optional<HidInterfaceInfo> matched = Match(bus, kProductUpdate)) {
+        return Found(kModeUpdate, *matched);
     }
     Presence absent;
     absent.accessDenied = ListsOurDevice(bus);

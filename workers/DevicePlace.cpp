@@ -20,15 +20,6 @@ std::vector<uint16_t> ProductsOf(DeviceMode mode) {
 
 }  // namespace
 
-std::string DevicePlace::AtPath(HidBus& bus, const std::string& path) {
-    for (const HidInterfaceInfo& info : bus.Enumerate()) {
-        if (info.path == path) {
-            return info.place;
-        }
-    }
-    return {};
-}
-
 std::string DevicePlace::OfMode(HidBus& bus, DeviceMode mode) {
     const std::vector<HidInterfaceInfo> listed = bus.Enumerate();
     for (const uint16_t product : ProductsOf(mode)) {

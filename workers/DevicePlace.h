@@ -11,9 +11,6 @@ namespace krm {
 // the bus's listing alone: nothing is opened.
 class DevicePlace {
   public:
-    // The place of the interface listed at `path`; empty when none is.
-    static std::string AtPath(HidBus& bus, const std::string& path);
-
     // The place of the first interface of ours listed in `mode`, products in the link's order
     // (normal: 0x4021, then 0x4026; update: 0x4022; any other mode: all three); empty when none
     // is.

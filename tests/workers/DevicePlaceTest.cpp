@@ -30,10 +30,7 @@ struct PlaceCase {
     const char* place;
 };
 
-class DevicePlaceLookupTest : public EmulatedBusTest {};
-
-class DevicePlaceTest : public DevicePlaceLookupTest,
-                        public ::testing::WithParamInterface<PlaceCase> {};
+class DevicePlaceTest : public EmulatedBusTest, public ::testing::WithParamInterface<PlaceCase> {};
 
 // The interface the link would open in that mode, from the listing.
 TEST_P(DevicePlaceTest, OfModeFollowsTheLinksOrderOfProducts) {
@@ -65,15 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
             "NormalModeHasNoUpdateProduct", {{kVendorId, kProductUpdate, "u"}}, kModeNormal, ""},
         PlaceCase{"AnyModeTakesAllThree", {{kVendorId, kProductUpdate, "u"}}, kModeUnknown, "u"}),
     [](const auto& row) { return std::string(row.param.name); });
-
-TEST_F(DevicePlaceLookupTest, AtPathFindsTheListedInterface) {
-    const auto device = ScriptedHidDevice::Create(bus);
-    const std::string path = device->Plug(kProductNormal);
-    const std::string place = bus.Enumerate().front().place;
-    EXPECT_FALSE(place.empty());
-    EXPECT_EQ(DevicePlace::AtPath(bus, path), place);
-    EXPECT_EQ(DevicePlace::AtPath(bus, path + "x"), "");
-}
 
 class EmulatedDevicePlaceTest : public SpedUpClockTest {};
 

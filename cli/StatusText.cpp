@@ -16,12 +16,15 @@ constexpr const char* kOtherPackage =
 constexpr const char* kStayed =
     "Unplug the KRM-2468 and plug it in again; running the update again is safe.";
 
+constexpr const char* kWaitForOther =
+    "Wait until the other program has finished, then run the update again.";
+
 struct StatusRow {
     int status;
     StatusText text;
 };
 
-constexpr std::array<StatusRow, 16> kRows = {{
+constexpr std::array<StatusRow, 17> kRows = {{
     {kStatusOk, {"success", ""}},
     {kStatusNothingToSend, {"there was nothing to send to the device", kReplug}},
     {kStatusNoUpdateMode,
@@ -47,6 +50,8 @@ constexpr std::array<StatusRow, 16> kRows = {{
      {"the device, back in normal mode, does not report the version that was written", kReplug}},
     {kStatusStayedInUpdateMode,
      {"the firmware was written, but the device stayed in update mode", kStayed}},
+    {kStatusDeviceBusy,
+     {"another program is updating this KRM-2468; nothing was sent to it", kWaitForOther}},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cli/AccessFix.h"
 #include "cli/BusSession.h"
+#include "cli/DeviceBusyText.h"
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
 #include "cli/InterruptNotice.h"
@@ -138,7 +139,12 @@ bool FindDevice(ToolContext& context, CDeviceSession& session) {
     if (!context.options.json) {
         context.out << "Looking for a KRM-2468...\n" << std::flush;
     }
-    if (session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs)) {
+    const bool found = session.PumpUntil([&] { return session.LinkOpen() || session.DeviceBusy(); },
+                                         kFindDeviceMs);
+    if (session.DeviceBusy()) {
+        return false;  // the caller says so
+    }
+    if (found) {
         return true;
     }
     if (session.AccessDenied()) {
@@ -148,6 +154,12 @@ bool FindDevice(ToolContext& context, CDeviceSession& session) {
         context.err << "krm2468-tool: " << kNoDeviceFound << "\n";
     }
     return false;
+}
+
+// Another program holds the device's update lock: this one sent nothing and leaves it alone.
+int RefuseBusy(ToolContext& context, UpdateReport& report, UpdateReport::Step step) {
+    context.err << "krm2468-tool: " << kDeviceBusyText << "\n";
+    return report.FailedBefore(step, kStatusDeviceBusy);
 }
 
 }  // namespace
@@ -179,7 +191,9 @@ int RunUpdate(ToolContext& context) {
         return report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
     }
     if (!FindDevice(context, session)) {
-        return report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
+        return session.DeviceBusy()
+                   ? RefuseBusy(context, report, UpdateReport::Step::kSearch)
+                   : report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
     }
     if (!context.options.json) {
         context.out << "Device versions:\n";
@@ -209,6 +223,11 @@ int RunUpdate(ToolContext& context) {
         // included; giving up sooner would leave the device in its loader.
         const InterruptNotice notice(STDERR_FILENO);
         session.PumpUntil([&] { return session.Result().has_value(); });
+    }
+    if (session.Outcome().status == kStatusDeviceBusy) {
+        // Another program took the device between the search and the start: nothing was sent.
+        bar.Close();
+        return RefuseBusy(context, report, UpdateReport::Step::kStart);
     }
     bar.Close();
     const int exitCode = report.Finished(session.Outcome());

@@ -2,6 +2,7 @@
 
 #include "cli/AccessFix.h"
 #include "cli/BusSession.h"
+#include "cli/DeviceBusyText.h"
 #include "cli/DeviceVersions.h"
 #include "cli/StatusText.h"
 #include "cli/Subcommands.h"
@@ -25,7 +26,9 @@ int RunVersions(ToolContext& context) {
     CDeviceCommApp comm;
     CLinkOwner owner(comm);
     if (!owner.OnModeReported(mode)) {
-        if (presence.accessDenied) {
+        if (presence.busy || owner.Busy()) {
+            context.err << "krm2468-tool: " << kDeviceBusyText << "\n";
+        } else if (presence.accessDenied) {
             context.err << "krm2468-tool: " << AccessFix::kDenied << "\n";
             AccessFix().Print(context.err);
         } else if (mode == kModeNoDevice) {
@@ -44,6 +47,10 @@ int RunVersions(ToolContext& context) {
     }
     const CLinkOwner::Versions versions = owner.ReadVersions();
     owner.Close();
+    if (owner.Busy()) {
+        context.err << "krm2468-tool: " << kDeviceBusyText << "\n";
+        return kExitFailed;
+    }
 
     if (context.options.json) {
         nlohmann::ordered_json json;

@@ -176,6 +176,8 @@ std::unique_ptr<HidDeviceRecord> CHidDevice::OpenAndTest(const HidInterfaceInfo&
     if (!record->connection || !record->connection->GetInfo(&record->attributes)) {
         return nullptr;
     }
+    // Only the bus's listing knows where the interface sits.
+    record->attributes.place = listed.place;
     ReportCaps& caps = record->capabilities;
     if (!ReadCaps(record->attributes, &caps) || caps.inputLength > kLargestReport ||
         caps.outputLength > kLargestReport) {

@@ -23,5 +23,7 @@ inline constexpr int kStatusVersionMismatch = -17;
 // The update sequence only: every component was written, but the device did not come back in
 // normal mode in time.
 inline constexpr int kStatusStayedInUpdateMode = -18;
+// Another program holds the device's update lock; nothing was sent.
+inline constexpr int kStatusDeviceBusy = -19;
 
 }  // namespace krm

@@ -94,6 +94,13 @@ bool CModelSettingsParser::ApplyItem(std::string_view key, std::string_view valu
     if (key == "access") {
         return ApplyHostAccess(value, &settings->hostAccess);
     }
+    if (key == "port") {
+        const bool valid = CSettingsValue::IsPortName(value);
+        if (valid) {
+            settings->busPort = std::string(value);
+        }
+        return valid;
+    }
     if (key == "versions-in-update") {
         return SetFlag(value, &settings->versionsInUpdateMode);
     }

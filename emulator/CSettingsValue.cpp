@@ -8,6 +8,7 @@ namespace krm {
 namespace {
 
 constexpr size_t kMaxVersionLength = 16;
+constexpr size_t kMaxPortNameLength = 32;
 constexpr std::string_view kBlockPrefix = "block:";
 
 }  // namespace
@@ -99,6 +100,15 @@ bool CSettingsValue::IsVersionText(std::string_view text) {
     return text.size() <= kMaxVersionLength && std::all_of(text.begin(), text.end(), [](char c) {
                return c >= ' ' && c <= '~' && c != ',';
            });
+}
+
+bool CSettingsValue::IsPortName(std::string_view text) {
+    const auto allowed = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-';
+    };
+    return !text.empty() && text.size() <= kMaxPortNameLength &&
+           std::all_of(text.begin(), text.end(), allowed);
 }
 
 }  // namespace krm

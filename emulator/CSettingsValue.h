@@ -21,6 +21,8 @@ class CSettingsValue {
     static std::optional<ModelUnplugPoint> UnplugPoint(std::string_view text, uint32_t* block);
     // Printable characters without commas, at most 16.
     static bool IsVersionText(std::string_view text);
+    // 1 to 32 letters, digits, '.', '_' or '-'.
+    static bool IsPortName(std::string_view text);
 };
 
 }  // namespace krm

@@ -34,6 +34,9 @@ struct ModelSettings {
     ModelTiming timing;
     ModelFaultSettings faults;
     ModelHostAccess hostAccess = ModelHostAccess::Granted;
+    // The port the device is plugged into on the in-process bus, by name, so that programs apart
+    // agree on its update lock; empty: a port of this process's own. Only that bus models it.
+    std::string busPort;
 };
 
 }  // namespace krm

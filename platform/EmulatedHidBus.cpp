@@ -1,11 +1,21 @@
 #include "platform/EmulatedHidBus.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "platform/EmulatedHidConnection.h"
 #include "platform/EmulatedHidPort.h"
 
 namespace krm {
+namespace {
+
+// A process's own places carry its identifier ("emulated/<pid>/<n>"); named ones have no '/' in
+// their name, so the two kinds never meet.
+constexpr std::string_view kPlacePrefix = "emulated/";
+
+}  // namespace
 
 EmulatedHidBus::EmulatedHidBus() = default;
 
@@ -21,11 +31,23 @@ std::string EmulatedHidBus::Plug(const HidInterfaceInfo& info,
     port->info = info;
     port->endpoint = std::move(endpoint);
     port->openable = openable;
+    if (port->info.place.empty()) {
+        port->info.place = NewPlace();
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     port->info.path = "emulated/hid" + std::to_string(nextPort_++);
     ports_[port->info.path] = port;
     order_.push_back(port->info.path);
     return port->info.path;
+}
+
+std::string EmulatedHidBus::NewPlace() {
+    static std::atomic<unsigned> next{0};
+    return std::string(kPlacePrefix) + std::to_string(getpid()) + "/" + std::to_string(next++);
+}
+
+std::string EmulatedHidBus::NamedPlace(std::string_view port) {
+    return std::string(kPlacePrefix) + std::string(port);
 }
 
 bool EmulatedHidBus::Unplug(const std::string& path) {

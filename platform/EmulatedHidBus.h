@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/EmulatedHidEndpoint.h"
@@ -24,10 +25,19 @@ class EmulatedHidBus : public HidBus {
     ~EmulatedHidBus() override;
 
     // Plugs a device; `info.path` is ignored and a new path is returned (a re-plugged device
-    // gets a new one, as a new hidraw node would). One that is not `openable` comes up refusing
-    // every Open, as a node whose permissions keep this user out.
+    // gets a new one, as a new hidraw node would). `info.place` is kept, so a device re-plugged
+    // with the same place is back on the same port; an empty one gets NewPlace(). One that is
+    // not `openable` comes up refusing every Open, as a node whose permissions keep this user
+    // out.
     std::string Plug(const HidInterfaceInfo& info, std::shared_ptr<EmulatedHidEndpoint> endpoint,
                      bool openable = true);
+
+    // A place no device of any process has had: its update lock is this device's alone, so
+    // programs and tests running side by side never see each other's updates.
+    static std::string NewPlace();
+    // The place of the port named `port` (no '/'), the same in every process: programs apart
+    // agree on its update lock.
+    static std::string NamedPlace(std::string_view port);
 
     // Removes the device: blocked reads on it end, and later reads and writes fail.
     bool Unplug(const std::string& path);

@@ -12,6 +12,12 @@ namespace krm {
 // What the bus tells about one present HID interface.
 struct HidInterfaceInfo {
     std::string path;
+    // Where the device sits on the bus, the same while it stays on that port, also when it comes
+    // back under its other identity (normal and update mode): the USB port path on hidraw. Keys
+    // the update lock (CUpdateLock). Enumerate never leaves it empty: a bus that cannot tell
+    // gives the path. An open interface's GetInfo does not fill it; CHidDevice copies it from
+    // the listing.
+    std::string place;
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t version = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "platform/HidrawConnection.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view kNodePrefix = "hidraw";
 constexpr std::string_view kHidIdKey = "HID_ID=";
+constexpr std::string_view kHidPhysKey = "HID_PHYS=";
+constexpr std::string_view kInputSuffix = "/input";
 constexpr size_t kMaxUeventBytes = 4096;  // one page: what sysfs shows at most
 
 // Reads a small sysfs file whole; false when it is missing or longer than `maxBytes`.
@@ -101,16 +104,41 @@ bool ParseHidId(std::string_view line, uint16_t* vendorId, uint16_t* productId) 
     return true;
 }
 
-bool FindHidId(std::string_view uevent, uint16_t* vendorId, uint16_t* productId) {
+// The line of the uevent that starts with `key`, or nothing.
+std::optional<std::string_view> FindLine(std::string_view uevent, std::string_view key) {
     while (!uevent.empty()) {
         const size_t end = std::min(uevent.find('\n'), uevent.size());
         const std::string_view line = uevent.substr(0, end);
-        if (line.starts_with(kHidIdKey)) {
-            return ParseHidId(line, vendorId, productId);
+        if (line.starts_with(key)) {
+            return line;
         }
         uevent.remove_prefix(std::min(end + 1, uevent.size()));
     }
-    return false;
+    return std::nullopt;
+}
+
+bool FindHidId(std::string_view uevent, uint16_t* vendorId, uint16_t* productId) {
+    const std::optional<std::string_view> line = FindLine(uevent, kHidIdKey);
+    return line && ParseHidId(*line, vendorId, productId);
+}
+
+// usbhid writes HID_PHYS as the USB port path and the interface, "usb-<controller>-<ports>/
+// input<N>". The interface number may differ between the device's two identities; the port path
+// does not, so the place is the port path. Empty when the uevent has no such line.
+std::string FindPlace(std::string_view uevent) {
+    const std::optional<std::string_view> line = FindLine(uevent, kHidPhysKey);
+    if (!line) {
+        return {};
+    }
+    std::string_view phys = line->substr(kHidPhysKey.size());
+    const size_t input = phys.rfind(kInputSuffix);
+    const std::string_view number = input == std::string_view::npos
+                                        ? std::string_view()
+                                        : phys.substr(input + kInputSuffix.size());
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos) {
+        phys = phys.substr(0, input);
+    }
+    return std::string(phys);
 }
 
 }  // namespace
@@ -138,14 +166,20 @@ std::unique_ptr<HidConnection> HidrawBus::Open(const std::string& path) {
 bool HidrawBus::ReadNode(unsigned number, HidInterfaceInfo* info) const {
     const std::string name = std::string(kNodePrefix) + std::to_string(number);
     const std::string device = sysfsRoot_ + "/" + name + "/device/";
-    std::vector<uint8_t> uevent;
-    if (!ReadSmallFile(device + "uevent", kMaxUeventBytes, &uevent) ||
-        !FindHidId(std::string_view(reinterpret_cast<const char*>(uevent.data()), uevent.size()),
-                   &info->vendorId, &info->productId) ||
+    std::vector<uint8_t> bytes;
+    if (!ReadSmallFile(device + "uevent", kMaxUeventBytes, &bytes)) {
+        return false;
+    }
+    const std::string_view uevent(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!FindHidId(uevent, &info->vendorId, &info->productId) ||
         !ReadSmallFile(device + "report_descriptor", HID_MAX_DESCRIPTOR_SIZE, &info->descriptor)) {
         return false;
     }
     info->path = devRoot_ + "/" + name;
+    info->place = FindPlace(uevent);
+    if (info->place.empty()) {
+        info->place = info->path;
+    }
     return true;
 }
 

@@ -71,6 +71,13 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
+    if (!settings.busPort.empty()) {
+        std::fputs(
+            "krm2468-emulator: 'port' applies to the in-process bus only; the kernel names the "
+            "device's place\n",
+            stderr);
+        return 2;
+    }
 
     // Blocked before any thread starts, so that only sigwait below takes them.
     sigset_t stopSignals;

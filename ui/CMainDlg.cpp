@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "device/CommandStatus.h"
 #include "device/MessageHeader.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
@@ -214,7 +215,7 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
         updateModeDenied = updateModeDenied || (state == Updating && watcher.AccessDenied());
         if (state == Starting || state == Ready) {
             // A device that is there but may not be opened is not missing: say what stops it.
-            SetStatusMessage(watcher.AccessDenied() ? kAccessDeniedText : 4001);
+            SetStatusMessage(AbsenceText());
             EnableDlgItem(kStartButton, false);
         }
         ShowCurrentVersion(1);
@@ -226,6 +227,10 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
             ReadDeviceVersions();
         }
     }
+    if (linkOwner.Busy()) {
+        KeepOffBusyDevice();
+        return;
+    }
     if (!HasWindow()) {
         return;
     }
@@ -234,6 +239,28 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
         EnableDlgItem(kStartButton, true);
     }
     ShowCurrentVersion(0);
+}
+
+int CMainDlg::AbsenceText() const {
+    if (watcher.DeviceBusy()) {
+        return kDeviceBusyText;
+    }
+    return watcher.AccessDenied() ? kAccessDeniedText : 4001;
+}
+
+// Another program took the device's update lock after the watcher's probe: nothing more goes to
+// the device, and the watcher reports it afresh, busy or free, at its next probe.
+void CMainDlg::KeepOffBusyDevice() {
+    CloseDeviceLink();
+    lastMode = kModeNoDevice;
+    if (!HasWindow()) {
+        return;
+    }
+    if (state == Starting || state == Ready) {
+        SetStatusMessage(kDeviceBusyText);
+        EnableDlgItem(kStartButton, false);
+    }
+    ShowCurrentVersion(1);
 }
 
 void CMainDlg::ReadDeviceVersions() {
@@ -336,7 +363,8 @@ void CMainDlg::SetStatusMessage(int id) {
 
 int CMainDlg::IsWarningStatus() {
     return statusId == 4000 || statusId == 4001 || statusId == 4006 ||
-                   statusId == kAccessDeniedText || statusId == kUpdateModeDeniedText
+                   statusId == kAccessDeniedText || statusId == kUpdateModeDeniedText ||
+                   statusId == kDeviceBusyText
                ? 1
                : 0;
 }
@@ -452,6 +480,7 @@ void CMainDlg::OnStart() {
     updater.SetCommandInterface(&commandInterface);
     updaterHoldsLink = true;
     updater.SetJob(job);
+    updater.SetDevicePlace(linkOwner.Place());
     updateModeDenied = false;
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
         state = Updating;
@@ -539,9 +568,16 @@ void CMainDlg::CloseProgressDialog() {
 }
 
 void CMainDlg::OnUpdateFinished(int status) {
-    state = Finished;
+    // Another program took the device between the last probe and Start; nothing was sent, so
+    // the window goes back to waiting for it.
+    state = status == kStatusDeviceBusy ? Ready : Finished;
     ReleaseUpdater();
     inhibitor.Release();
+    if (state == Ready) {
+        CloseProgressDialog();
+        KeepOffBusyDevice();
+        return;
+    }
     ShowCurrentVersion(1);
     CloseDeviceLink();
     // The sequence waited for the device back in normal mode, so no report of it is coming: the

@@ -61,6 +61,8 @@ class CMainDlg : public CDialog {
     static constexpr int kAccessDeniedText = 4007;
     // Result text of an update that failed because the device in update mode may not be opened.
     static constexpr int kUpdateModeDeniedText = 4008;
+    // Status text while another program holds the device's update lock.
+    static constexpr int kDeviceBusyText = 4009;
     static constexpr int kUpdatedVersionBox = 1013;
 
     CMainDlg();
@@ -100,6 +102,8 @@ class CMainDlg : public CDialog {
     void Fail(int messageId);
     void BuildVersionGrid();
     void OnDeviceModeChanged(DeviceMode mode);
+    int AbsenceText() const;
+    void KeepOffBusyDevice();
     void ReadDeviceVersions();
     void OnStart();
     bool AnyComponentNeedsUpdate() const;

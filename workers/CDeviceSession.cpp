@@ -74,6 +74,7 @@ bool CDeviceSession::StartUpdate(UpdateJob job, ProgressSink progress) {
     job.resultMessage = kResultMessage;
     updater_.SetCommandInterface(&comm_);
     updater_.SetJob(job);
+    updater_.SetDevicePlace(owner_.Place());
     updater_.SetStateObserver(&CDeviceSession::OnStateChanged, reinterpret_cast<uintptr_t>(this));
     updating_ = updater_.Start(u"CFirmUpdater", Thread::kNormalPriority);
     return updating_;

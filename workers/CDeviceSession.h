@@ -54,6 +54,9 @@ class CDeviceSession {
     uint32_t VersionReads() const { return versionReads_; }
     // A KRM-2468 is on the bus but this user may not open it.
     bool AccessDenied() const { return watcher_.AccessDenied(); }
+    // Another program is updating the KRM-2468: the watcher or the link owner found its update
+    // lock held, and nothing was sent to it.
+    bool DeviceBusy() const { return watcher_.DeviceBusy() || owner_.Busy(); }
     // The device came back in update mode during the last update, but could not be opened.
     bool UpdateModeDenied() const { return updateModeDenied_; }
 

@@ -5,6 +5,7 @@
 
 #include "device/CHidDevice.h"
 #include "device/DeviceIdentity.h"
+#include "platform/CUpdateLock.h"
 #include "workers/CBusSnapshot.h"
 
 namespace krm {
@@ -12,17 +13,31 @@ namespace {
 
 constexpr int kPollIntervalMs = 200;
 
-// The path of the first matching interface, or nothing.
-std::optional<std::string> PathOf(HidBus& bus, uint16_t productId) {
+// What the first matching interface says about itself (its path, and its place from the
+// listing), or nothing.
+std::optional<HidInterfaceInfo> Match(HidBus& bus, uint16_t productId) {
     CHidDevice probe(&bus);
     const HidDeviceRecord* record =
         probe.Open(kVendorId, productId, kReportLength, kReportLength, 0);
-    std::optional<std::string> path;
+    std::optional<HidInterfaceInfo> matched;
     if (record != nullptr) {
-        path = record->attributes.path;
+        matched = record->attributes;
     }
     probe.Close();
-    return path;
+    return matched;
+}
+
+// A device that another program is updating is found, but reported absent.
+CDeviceWatcher::Presence Found(DeviceMode mode, const HidInterfaceInfo& matched) {
+    CDeviceWatcher::Presence presence;
+    presence.place = matched.place;
+    if (CUpdateLock::HeldElsewhere(matched.place)) {
+        presence.busy = true;
+    } else {
+        presence.mode = mode;
+        presence.path = matched.path;
+    }
+    return presence;
 }
 
 // One of our identities on the bus, whatever the open said.
@@ -54,6 +69,8 @@ bool CDeviceWatcher::StartWatching(Callback modeCallback, void* modeUserData) {
     lastMode = kModeUnknown;
     lastPath.clear();
     accessDenied = false;
+    busy = false;
+    busyPlace.clear();
     if (Start(u"CDeviceWatcher", kNormalPriority)) {
         return true;
     }
@@ -73,14 +90,16 @@ void CDeviceWatcher::RequestStop() {
 CDeviceWatcher::Presence CDeviceWatcher::Probe() {
     CBusSnapshot bus(HidBus::Active());
     for (const uint16_t product : {kProductNormal, kProductNormalAlternate}) {
-        if (std::optional<std::string> path = PathOf(bus, product)) {
-            return Presence{kModeNormal, std::move(*path)};
+        if (const std::optional<HidInterfaceInfo> matched = Match(bus, product)) {
+            return Found(kModeNormal, *matched);
         }
     }
-    if (std::optional<std::string> path = PathOf(bus, kProductUpdate)) {
-        return Presence{kModeUpdate, std::move(*path)};
+    if (const std::optional<HidInterfaceInfo> matched = Match(bus, kProductUpdate)) {
+        return Found(kModeUpdate, *matched);
     }
-    return Presence{kModeNoDevice, std::string(), ListsOurDevice(bus)};
+    Presence absent;
+    absent.accessDenied = ListsOurDevice(bus);
+    return absent;
 }
 
 int CDeviceWatcher::Run() {
@@ -89,7 +108,7 @@ int CDeviceWatcher::Run() {
         const bool messageWaiting = queue.WaitForMessage(kPollIntervalMs);
         const bool lastCycle = running.load() == 0;
         if (!messageWaiting) {
-            ReportChange(Probe());
+            ReportChange(StillBusy(Probe()));
         } else if (TakeQuitMessage(queue)) {
             running = 0;
             return 0;
@@ -100,19 +119,34 @@ int CDeviceWatcher::Run() {
     }
 }
 
+// The program that holds the lock restarts the device into update mode and back: it leaves the
+// bus meanwhile, and is still busy, not gone, until that lock is let go.
+CDeviceWatcher::Presence CDeviceWatcher::StillBusy(Presence probed) {
+    if (probed.mode == kModeNoDevice && !probed.busy && !busyPlace.empty() &&
+        CUpdateLock::HeldElsewhere(busyPlace)) {
+        probed.busy = true;
+        probed.place = busyPlace;
+    }
+    busyPlace = probed.busy ? probed.place : std::string();
+    return probed;
+}
+
 // A device at another path is another device, even in the same mode: one that left and came
 // back between two probes has lost the owner's link with it.
 void CDeviceWatcher::ReportChange(const Presence& probed) {
     const DeviceMode previous = lastMode.load();
     const bool wasAbsent = previous == kModeNoDevice || previous == kModeUnknown;
-    const bool deniedChanged =
-        probed.mode == kModeNoDevice && probed.accessDenied != accessDenied.load();
-    if (probed.mode == previous && (wasAbsent || probed.path == lastPath) && !deniedChanged) {
+    const bool reasonChanged =
+        probed.mode == kModeNoDevice &&
+        (probed.accessDenied != accessDenied.load() || probed.busy != busy.load());
+    if (probed.mode == previous && (wasAbsent || probed.path == lastPath) && !reasonChanged) {
         return;
     }
     const DeviceMode reported = wasAbsent ? probed.mode : kModeNoDevice;
+    const bool absent = reported == kModeNoDevice && probed.mode == kModeNoDevice;
     lastPath = reported == kModeNoDevice ? std::string() : probed.path;
-    accessDenied = reported == kModeNoDevice && probed.mode == kModeNoDevice && probed.accessDenied;
+    accessDenied = absent && probed.accessDenied;
+    busy = absent && probed.busy;
     lastMode = reported;
     if (callback != nullptr) {
         callback(reported, userData);

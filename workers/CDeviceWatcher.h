@@ -43,17 +43,26 @@ class CDeviceWatcher : public Thread {
         std::string path;
         // No device could be opened, but the bus lists one of ours: this user may not open it.
         bool accessDenied = false;
+        // The device is there, but another program holds its update lock: it is reported
+        // absent, so that nothing of this program opens it meanwhile.
+        bool busy = false;
+        std::string place;  // of the device found, busy or not
     };
     static Presence Probe();
 
     // The last reported absence is one of a device that is present but may not be opened. A
     // change of it alone is reported as a new kModeNoDevice.
     bool AccessDenied() const { return accessDenied.load(); }
+    // The last reported absence is one of a device that another program is updating, or that
+    // left the bus while that program still held its lock (it restarts the device). A change of
+    // it alone is reported as a new kModeNoDevice.
+    bool DeviceBusy() const { return busy.load(); }
 
   protected:
     int Run() override;
 
   private:
+    Presence StillBusy(Presence probed);
     void ReportChange(const Presence& probed);
     static bool TakeQuitMessage(MessageQueue& queue);
     void TearDown();
@@ -62,7 +71,9 @@ class CDeviceWatcher : public Thread {
     Callback callback = nullptr;
     void* userData = nullptr;
     std::atomic<bool> accessDenied{false};
-    std::string lastPath;  // of the device last reported present; the watcher's thread only
+    std::atomic<bool> busy{false};
+    std::string lastPath;   // of the device last reported present; the watcher's thread only
+    std::string busyPlace;  // of the device last found busy; the watcher's thread only
 };
 
 }  // namespace krm

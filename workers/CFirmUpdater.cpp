@@ -5,8 +5,10 @@
 #include "device/CommandStatus.h"
 #include "device/TransferProgress.h"
 #include "platform/CTimerResolution.h"
+#include "platform/CUpdateLock.h"
 #include "platform/Clock.h"
 #include "workers/DeviceMode.h"
+#include "workers/DevicePlace.h"
 
 namespace krm {
 namespace {
@@ -56,17 +58,30 @@ void CFirmUpdater::SetStateObserver(StateObserver observer, uintptr_t context) {
 void CFirmUpdater::Clear() {
     commandInterface = nullptr;
     job = UpdateJob{};
+    devicePlace.clear();
     state = UpdateState{};
     SetStateObserver(nullptr, 0);
 }
 
 int CFirmUpdater::Run() {
     const CTimerResolution fineTimer;  // the transfer paces its frames in 1 ms steps
+    // Held for the whole run, until the result is posted: no other program may restart the
+    // device, or talk to it, until this one has done with it.
+    CUpdateLock deviceLock;
     outcome = UpdateOutcome{};
-    outcome.status = RunSteps();
+    outcome.status = TakeDeviceLock(deviceLock) ? RunSteps() : kStatusDeviceBusy;
     WindowRegistry::Post(job.targetWindow,
                          Message{job.resultMessage, static_cast<uintptr_t>(outcome.status), 0});
     return 0;
+}
+
+// False only when another holder has the lock: then nothing at all is sent. The owner's place
+// counts even when the device has just left the bus: another program may be restarting it. A
+// device whose place nobody knows, or a lock that cannot be had at all, does not stop the update.
+bool CFirmUpdater::TakeDeviceLock(CUpdateLock& deviceLock) {
+    const std::string place =
+        devicePlace.empty() ? DevicePlace::OfMode(HidBus::Active(), lastMode.load()) : devicePlace;
+    return place.empty() || deviceLock.Take(place) != CUpdateLock::Result::kBusy;
 }
 
 int CFirmUpdater::RunSteps() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "device/CDeviceCommApp.h"
 #include "workers/DeviceMode.h"
@@ -12,10 +13,13 @@
 
 namespace krm {
 
+class CUpdateLock;
+
 // Carries out one firmware update on its own thread: update mode (command 1), a wait for the
 // device to come back with an open link, every component of the job (command 138), update mode
 // left again, a wait for the device back in normal mode and a check of its versions, and the
-// result posted as (status, 0) to the job's window.
+// result posted as (status, 0) to the job's window. The device's update lock is held for the
+// whole run; when another program holds it, nothing is sent and the result is kStatusDeviceBusy.
 //
 // The sequence does not look at stop requests; the owner keeps the job's data, the command
 // interface and itself alive until the thread has ended (the destructor joins it).
@@ -32,6 +36,9 @@ class CFirmUpdater : public Thread {
     // Before Start: the shared command interface (not owned) and a copy of the job.
     void SetCommandInterface(CDeviceCommApp* comm) { commandInterface = comm; }
     void SetJob(const UpdateJob& newJob) { job = newJob; }
+    // Before Start: the place on the bus of the device the owner's link was opened on, the key
+    // of the lock the run holds. Without one, the device the bus lists when the run begins.
+    void SetDevicePlace(std::string place) { devicePlace = std::move(place); }
     // Before Start, optional.
     void SetStateObserver(StateObserver observer, uintptr_t context);
     void Clear();
@@ -52,6 +59,7 @@ class CFirmUpdater : public Thread {
     int Run() override;
 
   private:
+    bool TakeDeviceLock(CUpdateLock& deviceLock);
     int RunSteps();
     int Decided(int status);
     int EnterUpdateMode();
@@ -65,6 +73,7 @@ class CFirmUpdater : public Thread {
 
     CDeviceCommApp* commandInterface = nullptr;
     UpdateJob job;
+    std::string devicePlace;
     std::atomic<uint32_t> currentIndex{0};
     std::atomic<uint32_t> entryCount{0};
     UpdateState state;      // the update thread's own; others learn it through the observer

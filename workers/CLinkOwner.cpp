@@ -4,6 +4,8 @@
 
 #include "device/CommandStatus.h"
 #include "firmware/Versions.h"
+#include "platform/CUpdateLock.h"
+#include "workers/DevicePlace.h"
 
 namespace krm {
 namespace {
@@ -15,7 +17,14 @@ constexpr size_t kVersionTextEnd = 20;  // the terminator the command writes
 }  // namespace
 
 bool CLinkOwner::OnModeReported(DeviceMode mode) {
+    busy_ = false;
     if (mode != kModeNormal && mode != kModeUpdate) {
+        Close();
+        return false;
+    }
+    // Decided before anything is opened, from the listing.
+    place_ = DevicePlace::OfMode(HidBus::Active(), mode);
+    if (LockedElsewhere()) {
         Close();
         return false;
     }
@@ -45,21 +54,39 @@ void CLinkOwner::ForgetMode() {
     lastMode.store(kModeNoDevice);
 }
 
+CLinkOwner::Versions CLinkOwner::ReadVersions() {
+    Versions versions;
+    for (size_t kind = 0; kind < kComponentKinds && !LockedElsewhere(); ++kind) {
+        versions[kind] = ReadVersion(comm_, kind);
+    }
+    return versions;
+}
+
 CLinkOwner::Versions CLinkOwner::ReadVersionsOf(CDeviceCommApp& comm) {
     Versions versions;
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
-        versions[kind] = comm.WithBlock([&](CommandBlock& block) -> std::optional<std::wstring> {
-            std::fill(block.bytes.begin() + kVersionTextAt,
-                      block.bytes.begin() + kVersionTextEnd + 1, uint8_t{0});
-            block.bytes[CommandBlock::kValue] = kVersionSelectors[kind];
-            if (comm.Dispatch(kReadVersionCommand) != kStatusOk) {
-                return std::nullopt;
-            }
-            return VersionDisplayText(std::span<const uint8_t>(block.bytes.data() + kVersionTextAt,
-                                                               kVersionTextEnd - kVersionTextAt));
-        });
+        versions[kind] = ReadVersion(comm, kind);
     }
     return versions;
+}
+
+std::optional<std::wstring> CLinkOwner::ReadVersion(CDeviceCommApp& comm, size_t kind) {
+    return comm.WithBlock([&](CommandBlock& block) -> std::optional<std::wstring> {
+        std::fill(block.bytes.begin() + kVersionTextAt, block.bytes.begin() + kVersionTextEnd + 1,
+                  uint8_t{0});
+        block.bytes[CommandBlock::kValue] = kVersionSelectors[kind];
+        if (comm.Dispatch(kReadVersionCommand) != kStatusOk) {
+            return std::nullopt;
+        }
+        return VersionDisplayText(std::span<const uint8_t>(block.bytes.data() + kVersionTextAt,
+                                                           kVersionTextEnd - kVersionTextAt));
+    });
+}
+
+// Every command of another program's update must reach the device alone.
+bool CLinkOwner::LockedElsewhere() {
+    busy_ = CUpdateLock::HeldElsewhere(place_);
+    return busy_;
 }
 
 }  // namespace krm

@@ -22,7 +22,8 @@ class CLinkOwner {
 
     explicit CLinkOwner(CDeviceCommApp& comm) : comm_(comm) {}
 
-    // True when a link is open afterwards in the reported mode.
+    // True when a link is open afterwards in the reported mode. A device that another program
+    // is updating (it holds the device's update lock) is not opened: the link is closed instead.
     bool OnModeReported(DeviceMode mode);
 
     // Clears linkReady, then closes the link.
@@ -38,13 +39,25 @@ class CLinkOwner {
     static void ForgetMode();
 
     // The display text of each component's version as the device reports it; empty where
-    // command 11 failed. Each read is one exclusive step on the shared command block.
-    Versions ReadVersions() { return ReadVersionsOf(comm_); }
-    // The same over any command interface, for a thread that shares the link without owning it.
+    // command 11 failed. Each read is one exclusive step on the shared command block. Once
+    // another program holds the device's update lock, no further command is sent.
+    Versions ReadVersions();
+    // Every version over any command interface, for the update thread, which shares the link
+    // without owning it and holds the lock itself.
     static Versions ReadVersionsOf(CDeviceCommApp& comm);
 
+    // The last mode report or version read kept off the device: another program is updating it.
+    bool Busy() const { return busy_; }
+    // The place on the bus of the device last reported present, also once it has left.
+    const std::string& Place() const { return place_; }
+
   private:
+    static std::optional<std::wstring> ReadVersion(CDeviceCommApp& comm, size_t kind);
+    bool LockedElsewhere();
+
     CDeviceCommApp& comm_;
+    std::string place_;  // of the device the link was last opened on, from the bus's listing
+    bool busy_ = false;
 };
 
 }  // namespace krm

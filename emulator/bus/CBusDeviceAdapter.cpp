@@ -14,7 +14,11 @@ std::shared_ptr<CBusDeviceAdapter> CBusDeviceAdapter::Create(EmulatedHidBus& bus
 }
 
 CBusDeviceAdapter::CBusDeviceAdapter(EmulatedHidBus& bus, ModelSettings settings)
-    : bus_(bus), hostAccess_(settings.hostAccess), model_(std::move(settings)) {}
+    : bus_(bus),
+      hostAccess_(settings.hostAccess),
+      place_(settings.busPort.empty() ? EmulatedHidBus::NewPlace()
+                                      : EmulatedHidBus::NamedPlace(settings.busPort)),
+      model_(std::move(settings)) {}
 
 CBusDeviceAdapter::~CBusDeviceAdapter() {
     Stop();
@@ -134,6 +138,7 @@ void CBusDeviceAdapter::PlugWithProduct(uint16_t productId) {
     HidInterfaceInfo info;
     info.vendorId = KRM_VENDOR_ID;
     info.productId = productId;
+    info.place = place_;
     info.version = 0x0100;
     info.descriptor = MakeVendorDescriptor(kModelReportLength, kModelReportLength);
     const std::string path = bus_.Plug(info, shared_from_this(), OpenableAs(productId));

@@ -40,6 +40,8 @@ class CBusDeviceAdapter : public EmulatedHidEndpoint,
     }
 
     std::string Path() const;
+    // The device's place on the bus, kept across its re-plugs as a USB port's path is.
+    const std::string& Place() const { return place_; }
 
     bool OnOutputReport(std::span<const uint8_t> report) override;
 
@@ -54,6 +56,7 @@ class CBusDeviceAdapter : public EmulatedHidEndpoint,
 
     EmulatedHidBus& bus_;
     const ModelHostAccess hostAccess_;
+    const std::string place_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     CDeviceModel model_;

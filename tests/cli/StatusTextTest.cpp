@@ -18,7 +18,7 @@ TEST(StatusText, EachFailureHasItsOwnMeaningAndANextStep) {
           kStatusTimeout, kStatusComponentRejected, kStatusBadParameter, kStatusLinkStopped,
           kStatusUnexpectedAnswer, kStatusDeviceRefused, kStatusIntegrityFailed,
           kStatusStepNotAcknowledged, kStatusFinishNotConfirmed, kStatusVersionMismatch,
-          kStatusStayedInUpdateMode}) {
+          kStatusStayedInUpdateMode, kStatusDeviceBusy}) {
         const StatusText text = DescribeStatus(status);
         EXPECT_NE(text.meaning, unknown) << status;
         EXPECT_FALSE(std::string(text.nextStep).empty()) << status;

@@ -109,6 +109,21 @@ TEST_F(CHidDeviceTest, IndexCountsMatchingDevicesInEnumerationOrder) {
     EXPECT_EQ(bus.OpensSincePlug(other->Path()), 0);
 }
 
+// Where the interface sits is the bus's word alone (hidraw's open node does not tell).
+TEST_F(CHidDeviceTest, OpenedInterfaceHasItsPlaceFromTheListing) {
+    PlugDevice(kProductNormal);
+    const auto second = PlugDevice(kProductNormal);
+    InterposedBus listing(bus);
+    listing.onEnumerate = [](std::vector<HidInterfaceInfo>& listed, int) {
+        for (HidInterfaceInfo& info : listed) {
+            info.place = "listed:" + info.path;
+        }
+    };
+    CHidDevice device(&listing);
+    ASSERT_NE(device.Open(kVendorId, kProductNormal, 64, 64, 1), nullptr);
+    EXPECT_EQ(device.Record()->attributes.place, "listed:" + second->Path());
+}
+
 TEST_F(CHidDeviceTest, WildcardOpensTheNthOpenableDeviceWhateverItIs) {
     const auto mouse = PlugDevice(0x1234, 4, 0, 0x046D);
     const auto locked = PlugDevice(0x5678, 8, 8, 0x1111);

@@ -85,6 +85,13 @@ TEST(SettingsParser, ReadsTheHostAccess) {
     EXPECT_EQ(Parsed("access=denied,access=granted").hostAccess, ModelHostAccess::Granted);
 }
 
+TEST(SettingsParser, ReadsTheBusPort) {
+    EXPECT_EQ(Parsed("").busPort, "");
+    EXPECT_EQ(Parsed("port=bench-2").busPort, "bench-2");
+    EXPECT_EQ(Parsed("port=a.b_C-9").busPort, "a.b_C-9");
+    EXPECT_EQ(Parsed("port=" + std::string(32, 'p')).busPort, std::string(32, 'p'));
+}
+
 struct PointCase {
     std::string text;
     ModelUnplugPoint point;
@@ -114,15 +121,15 @@ TEST_P(MalformedSettingsTest, IsRejectedWithTheItemNamed) {
     EXPECT_NE(error.find(GetParam()), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, MalformedSettingsTest,
-                         testing::Values("colour=red", "mode", "mode=fast", "product=0x4022",
-                                         "product=16417x", "report-ms=-1",
-                                         "restart-ms=", "finish-tipa-ms=1.5", "finish-xyz-ms=3",
-                                         "uamc=12345678901234567", "nak=0x10000", "nak=1@0",
-                                         "drop=1@2*0", "bad-kind=1@2+*3", "bad-length=x",
-                                         "last-block-result=256", "unplug=block:", "unplug=later",
-                                         "versions-fail=maybe", "keep-old=2",
-                                         "restart-ms=4294967296", "access=", "access=update-only"));
+INSTANTIATE_TEST_SUITE_P(
+    Items, MalformedSettingsTest,
+    testing::Values("colour=red", "mode", "mode=fast", "product=0x4022", "product=16417x",
+                    "report-ms=-1", "restart-ms=", "finish-tipa-ms=1.5", "finish-xyz-ms=3",
+                    "uamc=12345678901234567", "nak=0x10000", "nak=1@0", "drop=1@2*0",
+                    "bad-kind=1@2+*3", "bad-length=x", "last-block-result=256",
+                    "unplug=block:", "unplug=later", "versions-fail=maybe", "keep-old=2",
+                    "restart-ms=4294967296", "access=", "access=update-only", "port=", "port=a/b",
+                    "port=..\\x", "port=a b", "port=" + std::string(33, 'p')));
 
 TEST(SettingsParser, ErrorWithoutAPlaceForIt) {
     ModelSettings settings;

@@ -116,6 +116,43 @@ INSTANTIATE_TEST_SUITE_P(
                     HidIdCase{"OtherKey", "HID_IDX=0003:00001D50:00004021", false, 0, 0}),
     [](const testing::TestParamInfo<HidIdCase>& tested) { return std::string(tested.param.name); });
 
+struct PlaceCase {
+    const char* name;
+    const char* phys;   // the HID_PHYS line's value; null: no such line
+    const char* place;  // null: the node's path
+};
+
+class PlaceTest : public HidrawBusTest, public testing::WithParamInterface<PlaceCase> {};
+
+// The place keys the update lock: the same port in both of the device's modes, whatever
+// interface number each mode has.
+TEST_P(PlaceTest, PlaceIsThePortPathWithoutTheInterface) {
+    const PlaceCase& tested = GetParam();
+    std::string uevent = "DRIVER=hid-generic\nHID_ID=0003:00001D50:00004021\n";
+    if (tested.phys != nullptr) {
+        uevent += std::string("HID_PHYS=") + tested.phys + "\n";
+    }
+    tree_.WriteFile("hidraw3/device/uevent", uevent + "HID_UNIQ=\n");
+    tree_.WriteFile("hidraw3/device/report_descriptor", "\xC0");
+
+    const std::vector<HidInterfaceInfo> listed = bus_.Enumerate();
+
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].place,
+              tested.place != nullptr ? std::string(tested.place) : tree_.Root() + "/dev/hidraw3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PlaceTest,
+    testing::Values(PlaceCase{"UsbInterface0", "usb-0000:00:14.0-2/input0", "usb-0000:00:14.0-2"},
+                    PlaceCase{"UsbBehindHub", "usb-0000:00:14.0-1.4/input12",
+                              "usb-0000:00:14.0-1.4"},
+                    PlaceCase{"NoInterface", "krm2468/uhid", "krm2468/uhid"},
+                    PlaceCase{"InputWithoutNumber", "usb-x-1/input", "usb-x-1/input"},
+                    PlaceCase{"InputNotANumber", "usb-x-1/input1a", "usb-x-1/input1a"},
+                    PlaceCase{"Empty", "", nullptr}, PlaceCase{"Missing", nullptr, nullptr}),
+    [](const testing::TestParamInfo<PlaceCase>& tested) { return std::string(tested.param.name); });
+
 TEST_F(HidrawBusTest, OpenRefusesWhatIsNoHidrawNode) {
     tree_.WriteFile("plain-file", "not a device");
 

@@ -8,6 +8,7 @@
 
 #include "framework/CDialog.h"
 #include "framework/WindowsConstants.h"
+#include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
@@ -156,6 +157,28 @@ TEST_F(MainDialogTest, DeviceThisUserMayNotOpenIsNamedAndTheFlowResumesOnceItOpe
     // Gone for good is "connect it" again, not a permission problem.
     UnplugDevice();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+    CloseMainDialog(dialog);
+}
+
+// Another program updates the device: the window says so, sends it nothing and keeps Start
+// disabled until that program has finished.
+TEST_F(MainDialogTest, DeviceAnotherProgramUpdatesIsNamedAndStartWaitsUntilItIsFree) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto other = std::make_unique<LockHolderProcess>(Device().Place());
+    ASSERT_TRUE(other->Holds()) << other->Answer();
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kDeviceBusyText); }));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine),
+              "Another program is updating this KRM-2468. Wait until it has finished.");
+    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
+    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], "") << "the versions were read";
+
+    other.reset();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_TRUE(IsEnabled(*dialog, CMainDlg::kStartButton));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
     CloseMainDialog(dialog);
 }
 

@@ -67,6 +67,9 @@ const TextRow kTexts[] = {
      "書き込みに失敗しました。更新モードのKRM-2468を開く権限がありません。70-krm2468.rules "
      "を入れてください。",
      "固件更新失败：无权打开更新模式下的 KRM-2468。请安装 udev 规则 70-krm2468.rules。"},
+    {4009, "Another program is updating this KRM-2468. Wait until it has finished.",
+     "別のプログラムがこのKRM-2468を更新しています。更新が終わるまでお待ちください。",
+     "另一个程序正在更新此 KRM-2468。请等待更新完成。"},
     {5000, "KRM-2468 FW-Updater is already running.", "KRM-2468 FW-Updaterは既に起動しています。",
      "KRM-2468 FW-Updater 已经运行。"},
     {5001, "Cannot find KRM-2468.\r\nCheck your connection and try again.",

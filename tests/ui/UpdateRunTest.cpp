@@ -9,6 +9,7 @@
 
 #include "framework/CDialog.h"
 #include "framework/CPostedMessageEvent.h"
+#include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/StatusFont.h"
 #include "workers/DeviceMode.h"
@@ -118,6 +119,39 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
     Click(*dialog, CMainDlg::kCloseButton);
     EXPECT_EQ(NextQuitCode(), 2);
+    CloseMainDialog(dialog);
+}
+
+// Another program takes the device between the watcher's last look and Start: the update thread
+// sends nothing, and the window goes back to waiting until that program has finished.
+TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowWaits) {
+    inhibitSource.refuse = false;
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    // The window hears of it only once it handles its messages again, after the click.
+    auto other = std::make_unique<LockHolderProcess>(Device().Place());
+    ASSERT_TRUE(other->Holds()) << other->Answer();
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Ready; }));
+    EXPECT_EQ(dialog->StatusId(), CMainDlg::kDeviceBusyText);
+    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
+    EXPECT_TRUE(dialog->IsWindowEnabled());
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Cancel");
+    EXPECT_TRUE(inhibitSource.AllReleased());
+    EXPECT_TRUE(Device().WithModel([](CDeviceModel& model) {
+        return model.IsOnBus() && model.Mode() == ModelMode::Normal &&
+               model.StoredImage(kKindUamc).empty();
+    })) << "the device was restarted or written";
+
+    other.reset();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
     CloseMainDialog(dialog);
 }
 

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "device/DeviceIdentity.h"
 #include "platform/Clock.h"
-#include "platform/MessageQueue.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
+#include "tests/workers/ModeRecorder.h"
 #include "tests/workers/ObservedBus.h"
 #include "tests/workers/SpedUpClockTest.h"
 #include "workers/CDeviceWatcher.h"
@@ -19,6 +17,7 @@ namespace krm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ModeRecorder;
 using test::ObservedBus;
 using test::ScriptedHidDevice;
 using Modes = std::vector<DeviceMode>;
@@ -29,44 +28,6 @@ constexpr auto kPatience = 10s;
 constexpr uint32_t kPromptStopMs = CDeviceWatcher::kStopTimeoutMs / 2;
 constexpr uint16_t kOtherVendor = 0x046D;
 constexpr uint16_t kOtherProduct = 0x4023;
-
-// Collects the watcher's reports, with the thread each one came from.
-class ModeRecorder {
-  public:
-    static void Record(DeviceMode mode, void* recorder) {
-        static_cast<ModeRecorder*>(recorder)->Add(mode);
-    }
-
-    bool WaitForCount(size_t count) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kPatience, [this, count] { return modes.size() >= count; });
-    }
-
-    Modes Reports() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return modes;
-    }
-
-    std::vector<uint32_t> Threads() const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return threads;
-    }
-
-  private:
-    void Add(DeviceMode mode) {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            modes.push_back(mode);
-            threads.push_back(MessageQueue::CurrentThreadId());
-        }
-        changed.notify_all();
-    }
-
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    Modes modes;
-    std::vector<uint32_t> threads;
-};
 
 // The watcher on an emulated bus seen through an ObservedBus, with the clock sped up.
 class DeviceWatcherTest : public test::EmulatedBusTest {

@@ -30,6 +30,7 @@ class UpdateRig {
     std::vector<SentRequest> Requests() const;
     std::vector<SentRequest> RequestsOf(uint16_t opcode) const;
     CBusDeviceAdapter& Device() { return *device_; }
+    EmulatedHidBus& Bus() { return bus_; }
 
   private:
     void Record(const std::string& line);

@@ -178,15 +178,16 @@ INSTANTIATE_TEST_SUITE_P(OnTheBusOrAway, BusyStartTest, ::testing::Bool());
 
 // From the request to enter update mode on, through the device's restart: another program
 // finds the lock held in every phase, while this program's own link owner opens the device in
-// update mode and the update succeeds. (Leaving update mode is the last step before the lock
-// goes, too close to it to be asked about.)
+// update mode and the update succeeds. (Leaving update mode and the check of the versions after
+// it are the last steps before the lock goes, too close to it to be asked about.)
 TEST_F(BusyUpdateTest, TheUpdateHoldsTheDevicesLockForItsWholeRun) {
     Open("finish-ms=5000");
     std::vector<UpdatePhase> phases;
     std::vector<std::string> answers;
     EXPECT_EQ(Update([&](int, const UpdateState& state) {
-                  if (state.phase != UpdatePhase::kLeavingUpdateMode &&
-                      (phases.empty() || phases.back() != state.phase)) {
+                  const bool lastSteps = state.phase == UpdatePhase::kLeavingUpdateMode ||
+                                         state.phase == UpdatePhase::kConfirming;
+                  if (!lastSteps && (phases.empty() || phases.back() != state.phase)) {
                       phases.push_back(state.phase);
                       answers.push_back(LockHolderProcess(rig->Device().Place()).Answer());
                   }

@@ -1,8 +1,11 @@
 #include "tests/cli/EmulatedToolRig.h"
 
+#include <fstream>
+
 #include "emulator/CModelSettingsParser.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "resources/PackageBuilder.h"
 #include "tests/support/FaultCell.h"
 
 namespace krm::test {
@@ -36,6 +39,17 @@ EmulatedToolRig::~EmulatedToolRig() {
     }
     Clock::SetSpeedup(1);
     DrainMessages();
+}
+
+void EmulatedToolRig::WriteMatrixPackage(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes =
+        PackageBuilder()
+            .Add(ComponentBuilder(PackageKind::Uamc, kMatrixUamcBytes).Version(kMatrixVersion))
+            .Add(ComponentBuilder(PackageKind::Fwup, kMatrixFwupBytes).Version(kMatrixVersion))
+            .Build();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 ToolCall EmulatedToolRig::Run(const std::vector<std::string>& args) {

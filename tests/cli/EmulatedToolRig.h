@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class EmulatedToolRig {
     void SetUpdateSpeedup(uint32_t speedup) { updateSpeedup_ = speedup; }
     // Requests to leave update mode written during the last call.
     size_t LeaveRequests() const { return leaveRequests_; }
+
+    // The package every faulted update writes: "UAMC" in three blocks, then "FWUP" in one.
+    static void WriteMatrixPackage(const std::filesystem::path& path);
 
     // One in-process krm2468-tool run against this device.
     ToolCall Run(const std::vector<std::string>& args);

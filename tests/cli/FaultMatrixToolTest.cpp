@@ -22,14 +22,7 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
     void SetUp() override {
         package_ = std::filesystem::temp_directory_path() /
                    ("krm-fault-matrix-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        const std::vector<uint8_t> bytes =
-            PackageBuilder()
-                .Add(ComponentBuilder(PackageKind::Uamc, kMatrixUamcBytes).Version(kMatrixVersion))
-                .Add(ComponentBuilder(PackageKind::Fwup, kMatrixFwupBytes).Version(kMatrixVersion))
-                .Build();
-        std::ofstream(package_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        EmulatedToolRig::WriteMatrixPackage(package_);
     }
     void TearDown() override { std::filesystem::remove(package_); }
 

@@ -74,8 +74,21 @@ class ChildTool {
     ChildTool& operator=(const ChildTool&) = delete;
 
     // Reads standard error until `text` has shown `count` times; false when it ended first.
+    // Only the new text is searched: the trace runs to megabytes.
     bool ReadErrorUntil(const std::string& text, size_t count = 1) {
-        while (Count(error_, text) < count) {
+        if (text != sought_) {
+            sought_ = text;
+            searched_ = 0;
+            found_ = 0;
+        }
+        while (found_ < count) {
+            const size_t at = error_.find(text, searched_);
+            if (at != std::string::npos) {
+                ++found_;
+                searched_ = at + 1;
+                continue;
+            }
+            searched_ = error_.size() >= text.size() ? error_.size() - text.size() + 1 : 0;
             if (!ReadSome(err_, &error_)) {
                 return false;
             }
@@ -109,14 +122,6 @@ class ChildTool {
     const std::string& Error() const { return error_; }
 
   private:
-    static size_t Count(const std::string& text, const std::string& what) {
-        size_t count = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
     // False at the end of the stream, or when the child has gone silent for too long.
     bool ReadSome(int fd, std::string* into) {
         pollfd ready{fd, POLLIN, 0};
@@ -139,6 +144,9 @@ class ChildTool {
     int err_ = -1;
     std::string output_;
     std::string error_;
+    std::string sought_;
+    size_t searched_ = 0;  // where the next search of error_ for sought_ starts
+    size_t found_ = 0;     // matches of sought_ before searched_
 };
 
 struct SignalCase {
@@ -147,6 +155,12 @@ struct SignalCase {
     bool readerGone;           // standard error's reader goes away instead
     int endedBy;               // the signal that ends the tool, or 0 when the update finishes
 };
+
+// Emulated milliseconds per report. A write that a second signal must cut short is slowed so
+// that it cannot end first on a loaded machine; it ends by the signal, so it is not waited out.
+int ReportMs(const SignalCase& c) {
+    return c.endedBy != 0 ? 50 : 1;
+}
 
 class SignalTest : public ::testing::TestWithParam<SignalCase> {
   protected:
@@ -170,8 +184,9 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {
 
 TEST_P(SignalTest, DuringTheWriteTheUpdateGoesOnUntilASecondRequestToStop) {
     const SignalCase& c = GetParam();
-    ChildTool tool({"--emulate=speedup=20,report-ms=1,finish-ms=200", "--json", "--trace", "update",
-                    "--package", package_.string(), "--yes"});
+    ChildTool tool(
+        {"--emulate=speedup=20,report-ms=" + std::to_string(ReportMs(c)) + ",finish-ms=200",
+         "--json", "--trace", "update", "--package", package_.string(), "--yes"});
     ASSERT_TRUE(tool.ReadErrorUntil(kBlockRequest)) << tool.Error();
     if (c.readerGone) {
         tool.CloseError();

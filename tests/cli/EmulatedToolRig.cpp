@@ -1,8 +1,10 @@
 #include "tests/cli/EmulatedToolRig.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "emulator/CModelSettingsParser.h"
+#include "firmware/ComponentKind.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "resources/PackageBuilder.h"
@@ -19,6 +21,20 @@ void DrainMessages() {
     Message message;
     while (MessageQueue::ForCurrentThread().Take(&message)) {
     }
+}
+
+struct MatrixComponent {
+    const char* name;
+    PackageKind kind;
+    size_t slot;
+    uint32_t bytes;
+};
+constexpr MatrixComponent kMatrixComponents[] = {
+    {"UAMC", PackageKind::Uamc, kKindUamc, kMatrixUamcBytes},
+    {"FWUP", PackageKind::Fwup, kKindFwup, kMatrixFwupBytes}};
+
+std::vector<uint8_t> MatrixImage(const MatrixComponent& component) {
+    return ComponentBuilder(component.kind, component.bytes).Version(kMatrixVersion).Build();
 }
 
 }  // namespace
@@ -50,6 +66,25 @@ void EmulatedToolRig::WriteMatrixPackage(const std::filesystem::path& path) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string EmulatedToolRig::DifferenceFromMatrixPackage() {
+    return device_->WithModel([](CDeviceModel& model) {
+        std::string difference;
+        if (!model.IsOnBus() || model.Mode() != ModelMode::Normal) {
+            difference += "not on the bus in normal mode; ";
+        }
+        for (const MatrixComponent& component : kMatrixComponents) {
+            const std::string name = component.name;
+            if (!std::ranges::equal(model.StoredImage(component.slot), MatrixImage(component))) {
+                difference += name + " stores another image; ";
+            }
+            if (model.Version(component.slot) != kMatrixVersion) {
+                difference += name + " runs " + model.Version(component.slot) + "; ";
+            }
+        }
+        return difference;
+    });
 }
 
 ToolCall EmulatedToolRig::Run(const std::vector<std::string>& args) {

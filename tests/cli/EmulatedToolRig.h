@@ -33,6 +33,9 @@ class EmulatedToolRig {
 
     // The package every faulted update writes: "UAMC" in three blocks, then "FWUP" in one.
     static void WriteMatrixPackage(const std::filesystem::path& path);
+    // What the device holds that differs from the matrix package (its mode, each component's
+    // stored image and running version), in words; empty when it holds the package whole.
+    std::string DifferenceFromMatrixPackage();
 
     // One in-process krm2468-tool run against this device.
     ToolCall Run(const std::vector<std::string>& args);

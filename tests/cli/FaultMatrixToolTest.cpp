@@ -1,5 +1,6 @@
 // Every fault of the emulator's plan at every point of an update, through krm2468-tool update:
-// the status the update posts, the exit code and last line, and a second update afterwards.
+// the status the update posts, the exit code and last line, and a second update afterwards;
+// after each success, what the device stores and runs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,6 +75,8 @@ TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate
         EXPECT_NE(first.err.find("Failed to update firmware. (status " + std::to_string(status)),
                   std::string::npos)
             << first.err;
+    } else {
+        EXPECT_EQ(rig.DifferenceFromMatrixPackage(), "") << "after the first update's success";
     }
 
     if (const std::optional<size_t> leaves = cell.LeaveRequests()) {
@@ -88,6 +91,7 @@ TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate
     const ToolCall second = Update(rig);
     const int secondStatus = StatusOf(second);
     EXPECT_EQ(secondStatus, 0) << second.err;
+    EXPECT_EQ(rig.DifferenceFromMatrixPackage(), "") << "after the second update's success";
 
     std::cout << cell.Row("tool", status,
                           "exit " + std::to_string(first.exitCode) + ", " + Brief(first),

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "cli/AccessFix.h"
@@ -82,6 +84,16 @@ bool AnyNeedsUpdate(const Slots& slots, const CLinkOwner::Versions& device) {
     return false;
 }
 
+// "y" or "yes" in any case, spaces around it allowed; anything else is a no.
+bool IsYes(std::string answer) {
+    const size_t first = answer.find_first_not_of(" \t\r");
+    const size_t last = answer.find_last_not_of(" \t\r");
+    answer = first == std::string::npos ? std::string() : answer.substr(first, last - first + 1);
+    std::ranges::transform(answer, answer.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return answer == "y" || answer == "yes";
+}
+
 // Asks on the terminal; anything but yes means no. Without a terminal there is nobody to ask.
 // The question goes to standard error, so that standard output keeps its document.
 bool ConfirmAnyway(ToolContext& context) {
@@ -97,8 +109,7 @@ bool ConfirmAnyway(ToolContext& context) {
     }
     context.err << " [y/N] " << std::flush;
     std::string answer;
-    std::getline(context.in, answer);
-    return answer == "y" || answer == "Y" || answer == "yes";
+    return std::getline(context.in, answer) && IsYes(answer);
 }
 
 // The job's entries as the progress line names them: tags without their padding.

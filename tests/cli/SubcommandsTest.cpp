@@ -723,11 +723,17 @@ TEST_P(QuestionTest, LeavesTheJsonDocumentAlone) {
     OnlyDocument(call, 0, c.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, QuestionTest,
-                         ::testing::Values(AnswerCase{"No", "n\n", false},
-                                           AnswerCase{"Nothing", "", false},
-                                           AnswerCase{"Yes", "y\n", true}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QuestionTest,
+    ::testing::Values(AnswerCase{"Y", "y\n", true}, AnswerCase{"CapitalY", "Y\n", true},
+                      AnswerCase{"Yes", "yes\n", true}, AnswerCase{"YesCapitalised", "Yes\n", true},
+                      AnswerCase{"YesAmongSpaces", "  yes \r\n", true},
+                      AnswerCase{"YesWithoutLineEnd", "y", true}, AnswerCase{"N", "n\n", false},
+                      AnswerCase{"No", "no\n", false}, AnswerCase{"EmptyLine", "\n", false},
+                      AnswerCase{"EndOfInput", "", false}, AnswerCase{"Junk", "maybe\n", false},
+                      AnswerCase{"YesAndMore", "yesterday\n", false},
+                      AnswerCase{"YesOnTheSecondLine", "\ny\n", false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct AbsentCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,10 @@ struct SignalCase {
     bool readerGone;           // standard error's reader goes away instead
     int endedBy;               // the signal that ends the tool, or 0 when the update finishes
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Emulated milliseconds per report. A write that a second signal must cut short is slowed so
 // that it cannot end first on a loaded machine; it ends by the signal, so it is not waited out.

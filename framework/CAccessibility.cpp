@@ -7,7 +7,7 @@
 namespace krm {
 namespace {
 
-// The small icon size, and the room left on either side of it.
+// The small icon size, and the room kept around it.
 constexpr int kCueSize = 16;
 constexpr int kCueGap = 4;
 
@@ -52,7 +52,7 @@ void CAccessibility::RenameTiedBox(QLabel* label) {
 
 void CAccessibility::ShowWarningCue(QLabel* label, const QString& cue) {
     SetDescription(label, cue);
-    auto* icon = label->findChild<QLabel*>(kWarningCueName, Qt::FindDirectChildrenOnly);
+    QLabel* icon = WarningCue(label);
     if (cue.isEmpty()) {
         if (icon != nullptr) {
             icon->hide();
@@ -65,26 +65,60 @@ void CAccessibility::ShowWarningCue(QLabel* label, const QString& cue) {
     }
     SetName(icon, cue);
     PlaceCue(label, icon);
+    icon->raise();
     icon->show();
 }
 
+QLabel* CAccessibility::WarningCue(const QLabel* label) {
+    QWidget* window = label->parentWidget();
+    return window != nullptr
+               ? window->findChild<QLabel*>(CueName(label), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+QString CAccessibility::CueName(const QLabel* label) {
+    return label->objectName() + QLatin1String(kWarningCueSuffix);
+}
+
 QLabel* CAccessibility::CueIcon(QLabel* label) {
-    auto* icon = new QLabel(label);
-    icon->setObjectName(kWarningCueName);
+    auto* icon = new QLabel(label->parentWidget());
+    icon->setObjectName(CueName(label));
     icon->setPixmap(
         QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(kCueSize));
     icon->setFixedSize(kCueSize, kCueSize);
     return icon;
 }
 
-// Inside the frame at the left, centred in height; the text keeps clear of it, and a centred
-// text stays centred.
+// Below the text at its left edge where that spot is free, so the text keeps its whole width
+// and wraps as it would without the cue; else inside the frame before the text, which then
+// keeps clear of it.
 void CAccessibility::PlaceCue(QLabel* label, QLabel* icon) {
+    const QRect below(label->x(), label->geometry().bottom() + 1 + kCueGap, kCueSize,
+                      kCueSize + kCueGap);
+    if (IsFree(label, icon, below)) {
+        icon->move(below.topLeft());
+        label->setContentsMargins(0, 0, 0, 0);
+        return;
+    }
     const int frame = label->frameWidth();
-    icon->move(frame + kCueGap, (label->height() - kCueSize) / 2);
-    const int room = kCueSize + 2 * kCueGap;
-    const bool centred = (label->alignment() & Qt::AlignHCenter) != 0;
-    label->setContentsMargins(room, 0, centred ? room : 0, 0);
+    icon->move(label->x() + frame + kCueGap, label->y() + (label->height() - kCueSize) / 2);
+    label->setContentsMargins(kCueSize + 2 * kCueGap, 0, 0, 0);
+}
+
+// Inside the window and clear of every other shown control.
+bool CAccessibility::IsFree(const QLabel* label, const QLabel* icon, const QRect& place) {
+    const QWidget* window = label->parentWidget();
+    if (window == nullptr || !window->rect().contains(place)) {
+        return false;
+    }
+    for (const QObject* child : window->children()) {
+        const auto* other = qobject_cast<const QWidget*>(child);
+        if (other != nullptr && other != icon && !other->isHidden() &&
+            other->geometry().intersects(place)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CAccessibility::SetName(QWidget* widget, const QString& name) {

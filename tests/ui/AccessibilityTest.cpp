@@ -83,12 +83,20 @@ void ExpectWarningCue(const CDialog& dialog, int id, int textId, bool warning) {
     EXPECT_EQ(NameOf(label), Text(textId));
     EXPECT_EQ(DescriptionOf(label), warning ? Text(StatusFont::kWarningCueText) : "");
     EXPECT_EQ(label->palette().color(QPalette::WindowText) == StatusFont::kWarningColor, warning);
-    auto* cue = label->findChild<QLabel*>(CAccessibility::kWarningCueName);
+    QLabel* cue = CAccessibility::WarningCue(label);
     EXPECT_EQ(cue != nullptr && cue->isVisibleTo(dialog.Widget()), warning);
     if (warning && cue != nullptr) {
         EXPECT_FALSE(cue->pixmap().isNull());
         EXPECT_EQ(NameOf(cue), Text(StatusFont::kWarningCueText));
-        EXPECT_LT(cue->geometry().right(), label->contentsRect().left()) << "cue under the text";
+        // Clear of the text and of every other control.
+        const QRect text = label->contentsRect().translated(label->pos());
+        EXPECT_FALSE(cue->geometry().intersects(text)) << "cue over the text";
+        for (QWidget* other :
+             dialog.Widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(other == cue || other == label || other->isHidden() ||
+                        !other->geometry().intersects(cue->geometry()))
+                << "cue over " << other->objectName().toStdString();
+        }
     }
 }
 

@@ -193,11 +193,13 @@ def check_main(main):
         wait_for("the %r box read as %r" % (label, label + " " + version),
                  lambda: box.name == label + " " + version, 20)
         print("version box: %s" % describe(box), flush=True)
-    status = control(main, pyatspi.ROLE_LABEL, READY) or control(main, pyatspi.ROLE_STATIC, READY)
+    status = control(main, pyatspi.ROLE_LABEL, READY)
     if status is None:
         fail("the status line does not read %r" % READY)
     if status.description != WARNING:
         fail("the status line's warning is not described: %r" % status.description)
+    if control(main, pyatspi.ROLE_IMAGE, WARNING) is None:
+        fail("no warning icon beside the status line's warning")
     for name in ("Start", "Cancel"):
         if control(main, pyatspi.ROLE_PUSH_BUTTON, name) is None:
             fail("no %r button" % name)
@@ -208,6 +210,9 @@ def status_change_is_announced(events, panel):
     press(panel, pyatspi.ROLE_PUSH_BUTTON, "Unplug")
     wait_for("an accessible-name event with %r" % NO_DEVICE, lambda: events.saw(NO_DEVICE))
     print("event: status line now %r" % NO_DEVICE, flush=True)
+    wait_for("an accessible-name event with the emptied current version box",
+             lambda: events.saw("Current version"))
+    print("event: version box now 'Current version'", flush=True)
     press(panel, pyatspi.ROLE_PUSH_BUTTON, "Plug in")
     wait_for("an accessible-name event with %r" % READY, lambda: events.saw(READY))
     print("event: status line now %r" % READY, flush=True)
@@ -234,6 +239,10 @@ def update_by_keyboard(events, main, panel):
         fail("the progress window's warning has no description")
     wait_for("an accessible-name event with %r" % UPDATED, lambda: events.saw(UPDATED), 240)
     print("event: status line now %r" % UPDATED, flush=True)
+    # The result is no warning: neither the description nor the icon says so.
+    wait_for("the result without a warning cue",
+             lambda: control(main, pyatspi.ROLE_LABEL, UPDATED).description == ""
+             and control(main, pyatspi.ROLE_IMAGE, WARNING) is None, 20)
 
 
 def main():

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "framework/CAccessibility.h"
 #include "framework/CControlFactory.h"
 #include "framework/CDialogUnits.h"
 #include "framework/CDialogWidget.h"
@@ -176,6 +177,7 @@ void CDialog::ReleaseWindow() {
     WindowRegistry::Unregister(handle_);
     handle_ = 0;
     controls_.clear();
+    tiedLabels_.clear();
     if (!widget_.isNull()) {
         QDialog* window = widget_.data();
         widget_.clear();
@@ -203,6 +205,7 @@ void CDialog::SetDlgItemText(int id, const QString& text) {
         label->setText(text);
         FitSingleLine(label);
         ApplyControlColor(id);
+        RenameTiedBoxes(id);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(text);
     }
@@ -246,6 +249,38 @@ void CDialog::SetDlgItemFont(int id, const QFont& font) {
 void CDialog::GotoDlgCtrl(int id) {
     if (QWidget* control = GetDlgItem(id)) {
         control->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CDialog::SetDlgItemAccessibleName(int id, const QString& name) {
+    if (QWidget* control = GetDlgItem(id)) {
+        control->setAccessibleName(name);
+    }
+}
+
+void CDialog::TieDlgItemToLabel(int boxId, int labelId) {
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(labelId));
+    QWidget* box = GetDlgItem(boxId);
+    if (label != nullptr && box != nullptr) {
+        tiedLabels_[boxId] = labelId;
+        CAccessibility::TieToLabel(label, box);
+    }
+}
+
+void CDialog::SetDlgItemWarning(int id, const QString& cue) {
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id))) {
+        CAccessibility::ShowWarningCue(label, cue);
+    }
+}
+
+// A tied box is read with its label's text, so a change of either renames it.
+void CDialog::RenameTiedBoxes(int id) {
+    for (const auto& [boxId, labelId] : tiedLabels_) {
+        if (boxId == id || labelId == id) {
+            if (auto* label = qobject_cast<QLabel*>(GetDlgItem(labelId))) {
+                CAccessibility::RenameTiedBox(label);
+            }
+        }
     }
 }
 

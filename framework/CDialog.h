@@ -60,6 +60,13 @@ class CDialog {
     void CheckRadioButton(int id, bool checked);
     void SetDlgItemFont(int id, const QFont& font);
     void GotoDlgCtrl(int id);
+    // The name assistive technology reads for a control that shows no text of its own.
+    void SetDlgItemAccessibleName(int id, const QString& name);
+    // Box `boxId` is read with the text of label `labelId` before its own, and tied to it.
+    void TieDlgItemToLabel(int boxId, int labelId);
+    // The second cue of a warning beside its colour: an icon before the static text, and `cue` as
+    // its description; an empty cue removes both.
+    void SetDlgItemWarning(int id, const QString& cue);
 
     void SetWindowText(const QString& text);
     QString WindowText() const;
@@ -109,6 +116,7 @@ class CDialog {
     bool BuildWindow(CDialog* parent, bool modal);
     void ConnectButtons();
     void ApplyControlColor(int id);
+    void RenameTiedBoxes(int id);
     void HandleEnter();
     void HandleCommand(int id);
     void HandleMessage(const Message& message);
@@ -120,6 +128,8 @@ class CDialog {
     QPointer<QWidget> owner_;
     WindowHandle handle_ = 0;
     std::map<int, QPointer<QWidget>> controls_;
+    // Box identifier to the identifier of the label it is read with.
+    std::map<int, int> tiedLabels_;
     std::map<int, CommandHandler> commands_;
     std::map<uint32_t, MessageHandler> messages_;
     CSystemMenu systemMenu_;

@@ -28,6 +28,7 @@ bool CAboutDlg::OnInitDialog() {
         icon->setPixmap(aboutIcon);
         icon->resize(aboutIcon.size());
     }
+    SetDlgItemAccessibleName(kIconControl, AppTitle());
     SetWindowText(LoadText(507));
     SetDlgItemText(IDOK, LoadText(599));
     const CAppFacts& facts = CAppFacts::Current();

@@ -22,10 +22,12 @@ bool CFirmUpProgressDlg::OnInitDialog() {
         bar->setRange(0, 100);
         bar->setValue(0);
     }
+    SetDlgItemAccessibleName(kProgressBar, LoadText(505));
     if (QWidget* warning = GetDlgItem(kWarningText)) {
         boldFont = StatusFont::Bolder(warning->font());
         SetDlgItemFont(kWarningText, *boldFont);
     }
+    SetDlgItemWarning(kWarningText, LoadText(StatusFont::kWarningCueText));
     RefreshControlColor(kWarningText);
     return true;
 }

@@ -44,6 +44,8 @@ bool CLicenseDlg::OnInitDialog() {
     CheckRadioButton(kDeclineButton, true);
     EnableDlgItem(IDOK, false);
     ShowAgreement();
+    // The agreement shows no title of its own: it is read with the window's.
+    SetDlgItemAccessibleName(kTextView, LoadText(506));
     SetDlgItemText(kAcceptButton, LoadText(602));
     SetDlgItemText(kDeclineButton, LoadText(603));
     SetDlgItemText(IDOK, LoadText(599));

@@ -182,11 +182,16 @@ void CMainDlg::BuildVersionGrid() {
         }
         model->hide();
     }
+    TieDlgItemToLabel(kCurrentVersionBox, kCurrentLabel);
+    TieDlgItemToLabel(kUpdatedVersionBox, kUpdatedLabel);
 }
 
 void CMainDlg::SetGridText(int row, int column, const QString& text) {
-    QWidget* cell = grid[static_cast<size_t>(row)][static_cast<size_t>(column)];
-    if (auto* label = qobject_cast<QLabel*>(cell)) {
+    const auto at = static_cast<size_t>(column);
+    const int id = kGridIds[static_cast<size_t>(row)][at];
+    if (id != 0) {
+        SetDlgItemText(id, text);
+    } else if (auto* label = qobject_cast<QLabel*>(grid[static_cast<size_t>(row)][at])) {
         label->setText(text);
     }
 }
@@ -357,7 +362,9 @@ void CMainDlg::SetStatusMessage(int id) {
         return;
     }
     statusId = id;
-    SetDlgItemFont(kStatusLine, IsWarningStatus() == 1 && boldFont ? *boldFont : normalFont);
+    const bool warning = IsWarningStatus() == 1;
+    SetDlgItemFont(kStatusLine, warning && boldFont ? *boldFont : normalFont);
+    SetDlgItemWarning(kStatusLine, warning ? LoadText(StatusFont::kWarningCueText) : QString());
     SetDlgItemText(kStatusLine, LoadText(id));
 }
 

@@ -39,6 +39,7 @@ const TextRow kTexts[] = {
     {605, "Current version", "現在のバージョン", "当前版本"},
     {606, "Updated version", "更新後のバージョン", "更新后的版本"},
     {607, "&Start", "開始(&S)", "开始(&S)"},
+    {608, "Warning", "警告", "警告"},
     {4000, "After closing all applications using KRM-2468, press the \"Start\" button.",
      "KRM-2468を使用している全てのアプリケーションを終了してから、「開始」ボタンを押してください。",
      "关闭使用 KRM-2468 的所有应用程序后，按“开始”按钮。"},

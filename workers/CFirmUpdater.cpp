@@ -22,6 +22,7 @@ constexpr uint32_t kPollMs = 200;
 constexpr int kReturnPauses = 601;   // about 120 s for the device to come back
 constexpr int kLinkPauses = 26;      // about 5 s after the ramp
 constexpr int kConfirmPauses = 151;  // about 30 s to come back in normal mode after the writes
+constexpr int kVersionReadAttempts = 3;
 constexpr int kRampSteps = 20;
 constexpr uint32_t kRampPauseMs = 500;
 
@@ -182,7 +183,7 @@ int CFirmUpdater::ConfirmVersions() {
     if (!WaitForLink(kModeNormal, kConfirmPauses)) {
         return kStatusStayedInUpdateMode;
     }
-    const CLinkOwner::Versions versions = CLinkOwner::ReadVersionsOf(*commandInterface);
+    const CLinkOwner::Versions versions = ReadWrittenVersions();
     outcome.versionsAfter = versions;
     for (uint32_t index = 0; index < outcome.written; ++index) {
         const UpdateEntry& entry = job.entries[index];
@@ -194,6 +195,28 @@ int CFirmUpdater::ConfirmVersions() {
         }
     }
     return kStatusOk;
+}
+
+// A device that has just restarted may miss an answer, so a version that did not come is asked
+// for again; a version that came is final.
+CLinkOwner::Versions CFirmUpdater::ReadWrittenVersions() {
+    CLinkOwner::Versions versions = CLinkOwner::ReadVersionsOf(*commandInterface);
+    for (int attempt = 1; attempt < kVersionReadAttempts && !EveryWrittenTold(versions);
+         ++attempt) {
+        Clock::SleepMs(kPollMs);
+        versions = CLinkOwner::ReadVersionsOf(*commandInterface);
+    }
+    return versions;
+}
+
+bool CFirmUpdater::EveryWrittenTold(const CLinkOwner::Versions& versions) const {
+    for (uint32_t index = 0; index < outcome.written; ++index) {
+        const size_t kind = job.entries[index].kind;
+        if (kind >= versions.size() || !versions[kind]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int CFirmUpdater::DispatchModeCommand(uint8_t value) {

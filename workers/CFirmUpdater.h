@@ -67,6 +67,8 @@ class CFirmUpdater : public Thread {
     void Ramp();
     int WriteComponents();
     int ConfirmVersions();
+    CLinkOwner::Versions ReadWrittenVersions();
+    bool EveryWrittenTold(const CLinkOwner::Versions& versions) const;
     int DispatchModeCommand(uint8_t value);
     void Enter(const UpdateState& next);
     static void OnTransferProgress(int value, uintptr_t self);

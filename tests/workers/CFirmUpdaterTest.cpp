@@ -437,6 +437,44 @@ TEST_F(UpdaterOnOpenLink, WithoutTheDeviceBackInNormalModeGivesUpAfterAboutThirt
     EXPECT_FALSE(updater.Outcome().versionsAfter.has_value());
 }
 
+struct ConfirmReadCase {
+    const char* name;
+    const char* drops;  // version answers the device leaves out, by occurrence
+    int result;
+    size_t versionReads;
+};
+
+void PrintTo(const ConfirmReadCase& c, std::ostream* out) {
+    *out << c.drops;
+}
+
+class ConfirmReads : public UpdaterOnOpenLink,
+                     public ::testing::WithParamInterface<ConfirmReadCase> {};
+
+// Only the update thread reads versions here, so the n-th version request is the n-th it sent.
+TEST_P(ConfirmReads, AskAgainOnlyForAWrittenComponentThatDidNotTell) {
+    const ConfirmReadCase& c = GetParam();
+    comm.CloseLink();
+    rig.reset();  // its bus goes before the next one's comes
+    rig = std::make_unique<UpdateRig>(std::string("mode=update,") + c.drops);
+    ASSERT_TRUE(comm.OpenLink(kModeUpdate));
+    comm.linkReady.store(1);
+    StartUpdater();
+    EXPECT_EQ(static_cast<int32_t>(AwaitResult().wParam), c.result);
+    EXPECT_EQ(rig->RequestsOf(kVersionOpcode).size(), c.versionReads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, ConfirmReads,
+    ::testing::Values(
+        // TIPA was not written: its silence is no reason to ask again.
+        ConfirmReadCase{"UnwrittenSilent", "drop=0x0006@1*1", kStatusOk, 5},
+        ConfirmReadCase{"UamcSilentOnce", "drop=0x0006@2*1", kStatusOk, 10},
+        // The first round from UAMC on and the second up to UAMC: the third tells.
+        ConfirmReadCase{"SilentTwice", "drop=0x0006@2*6", kStatusOk, 15},
+        ConfirmReadCase{"AlwaysSilent", "drop=0x0006@2+", kStatusVersionMismatch, 15}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
 TEST(CFirmUpdaterAlone, NoCommandInterfaceIsReportedAsNoLink) {
     MessageQueue& queue = MessageQueue::ForCurrentThread();
     const WindowHandle window =

@@ -96,7 +96,7 @@ const TextRow kTexts[] = {
      "KRM-2468が接続されています。「開始」ボタンを押して再度お試しください。",
      "KRM-2468 已连接。请按“开始”按钮重试。"},
     {4019, "KRM-2468 is in update mode and can be updated again. Press \"Start\".",
-     "KRM-2468は更新モードのままで、再度更新できます。「開始」ボタンを押してください。",
+     "KRM-2468は更新モードです。「開始」を押すと再度更新できます。",
      "KRM-2468 仍处于更新模式，可以再次更新。请按“开始”按钮。"},
     {5000, "KRM-2468 FW-Updater is already running.", "KRM-2468 FW-Updaterは既に起動しています。",
      "KRM-2468 FW-Updater 已经运行。"},

@@ -3,6 +3,7 @@
 // plain title bar with the window's title, which the offscreen platform does not draw.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPainter>
@@ -154,9 +155,27 @@ bool ShootMainWindow(Shooter& shooter, int language) {
             shooter.Save(dialog->Widget(), language, "main-access-denied");
     bus.SetOpenable(device->Path(), true);
     saved = saved && statusIs(4000) && shooter.Save(dialog->Widget(), language, "main-device");
-    CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-11),
+    // A failure with the device away, then back: the reason stays, Start comes back. -18 has
+    // the longest reason in Japanese.
+    device->Unplug();
+    saved = saved && statusIs(4001);
+    CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-18),
                   0);
-    saved = saved && statusIs(4006) && shooter.Save(dialog->Widget(), language, "main-failed");
+    // Once the watcher has reported the device away, the second line says so.
+    saved = saved && QTest::qWaitFor([&] {
+                return dialog->GetDlgItemText(CMainDlg::kStatusLine).contains(u'\n');
+            }) &&
+            shooter.Save(dialog->Widget(), language, "main-failed");
+    // Back in update mode, the longer of the two texts that offer a second try.
+    device->WithModel([](CDeviceModel& model) {
+        model.SetMode(ModelMode::Update);
+        return 0;
+    });
+    device->Plug();
+    saved =
+        saved &&
+        QTest::qWaitFor([&] { return dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled(); }) &&
+        shooter.Save(dialog->Widget(), language, "main-retry");
     dialog->DestroyWindow();
     dialog.reset();
     device->Stop();
@@ -182,6 +201,20 @@ bool ShootDemo(Shooter& shooter, int language) {
     QTest::qWait(300);
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
                                    "demo-before");
+    // A first update the device turns down, and the device back for a second try.
+    // Through the panel's list, which arms the fault and shows it.
+    QComboBox* faults = panel.findChild<QComboBox*>();
+    faults->setCurrentIndex(2);
+    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    saved = saved && waitFor([&] {
+                return dialog->State() == CMainDlg::Finished &&
+                       dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled() &&
+                       dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == "3.12";
+            });
+    QTest::qWait(300);
+    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
+                                   "demo-failed");
+    faults->setCurrentIndex(0);
     qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
     saved = saved && waitFor([&] { return dialog->ProgressDialog().ProgressPosition() >= 35; });
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(),

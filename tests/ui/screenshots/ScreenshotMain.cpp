@@ -201,9 +201,12 @@ bool ShootDemo(Shooter& shooter, int language) {
     QTest::qWait(300);
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
                                    "demo-before");
-    // A first update the device turns down, and the device back for a second try.
-    // Through the panel's list, which arms the fault and shows it.
-    QComboBox* faults = panel.findChild<QComboBox*>();
+    // A first update the device turns down, and the device back for a second try. The fault is
+    // chosen in the panel's list, which arms it and shows it.
+    auto* faults = panel.findChild<QComboBox*>();
+    if (faults == nullptr) {
+        return false;
+    }
     faults->setCurrentIndex(2);
     qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
     saved = saved && waitFor([&] {

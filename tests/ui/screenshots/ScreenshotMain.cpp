@@ -183,6 +183,16 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     return saved;
 }
 
+// Through the panel's list, which arms the fault and shows it.
+bool ChooseFault(CDevicePanel& panel, int index) {
+    auto* faults = panel.findChild<QComboBox*>();
+    if (faults == nullptr) {
+        return false;
+    }
+    faults->setCurrentIndex(index);
+    return true;
+}
+
 bool ShootDemo(Shooter& shooter, int language) {
     EmulatedHidBus bus;
     HidBus::Install(&bus);
@@ -201,13 +211,8 @@ bool ShootDemo(Shooter& shooter, int language) {
     QTest::qWait(300);
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
                                    "demo-before");
-    // A first update the device turns down, and the device back for a second try. The fault is
-    // chosen in the panel's list, which arms it and shows it.
-    auto* faults = panel.findChild<QComboBox*>();
-    if (faults == nullptr) {
-        return false;
-    }
-    faults->setCurrentIndex(2);
+    // A first update the device turns down, and the device back for a second try.
+    saved = saved && ChooseFault(panel, 2);
     qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
     saved = saved && waitFor([&] {
                 return dialog->State() == CMainDlg::Finished &&
@@ -217,7 +222,7 @@ bool ShootDemo(Shooter& shooter, int language) {
     QTest::qWait(300);
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
                                    "demo-failed");
-    faults->setCurrentIndex(0);
+    saved = ChooseFault(panel, 0) && saved;
     qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
     saved = saved && waitFor([&] { return dialog->ProgressDialog().ProgressPosition() >= 35; });
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(),

@@ -23,6 +23,8 @@ const ControlTemplate kMainControls[] = {
     {1020, K::kStaticText, "Updated version", 12, 50, 57, 8, 0},
     {1010, K::kStaticText, "", 75, 49, 32, 10, kCentered | kSunkenEdge},
     {1004, K::kStaticText, "", 9, 66, 153, 29, kSunkenEdge},
+    // Shown after a failed update; the window grows by its height then.
+    {1026, K::kStaticText, "", 9, 99, 153, 27, kHidden},
     {1005, K::kPushButton, "Start", 56, 110, 50, 14, kDisabled | kTabStop},
     {1006, K::kPushButton, "Cancel", 109, 110, 50, 14, kDefaultButton | kTabStop},
     {1021, K::kStaticText, "(type)", 75, 19, 32, 10, kHidden},

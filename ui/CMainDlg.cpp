@@ -18,6 +18,7 @@
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CLicenseDlg.h"
+#include "ui/FailureReason.h"
 #include "ui/StatusFont.h"
 
 namespace krm {
@@ -222,6 +223,8 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
             // A device that is there but may not be opened is not missing: say what stops it.
             SetStatusMessage(AbsenceText());
             EnableDlgItem(kStartButton, false);
+        } else if (retryOffered) {
+            OfferRetry(kModeNoDevice);
         }
         ShowCurrentVersion(1);
         return;
@@ -242,6 +245,8 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
     if (state == Starting || state == Ready) {
         SetStatusMessage(4000);
         EnableDlgItem(kStartButton, true);
+    } else if (retryOffered) {
+        OfferRetry(mode);
     }
     ShowCurrentVersion(0);
 }
@@ -491,6 +496,7 @@ void CMainDlg::OnStart() {
     updateModeDenied = false;
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
         state = Updating;
+        ClearFailure();
         SetStatusMessage(4004);
         inhibitor.Acquire(AppTitle(), QStringLiteral("Writing firmware into the KRM-2468"));
         return;
@@ -587,9 +593,10 @@ void CMainDlg::OnUpdateFinished(int status) {
     }
     ShowCurrentVersion(1);
     CloseDeviceLink();
-    // The sequence waited for the device back in normal mode, so no report of it is coming: the
-    // watcher reports it afresh, and its new versions are read on a new link.
-    CLinkOwner::ForgetMode();
+    // The sequence waited for the device back in normal mode, so no report of it is coming. With
+    // the mode unknown the watcher reports its next probe whatever it finds, the device back
+    // (its new versions are read on a new link) or away (after a failure, say how to retry).
+    lastMode = kModeUnknown;
     StartWatcher();
     CloseProgressDialog();
     BringWindowToTop();
@@ -599,6 +606,9 @@ void CMainDlg::OnUpdateFinished(int status) {
 void CMainDlg::ShowResult(int status) {
     // A failure whose cause is known to be the missing rule says so, instead of 4006 alone.
     SetStatusMessage(status == 0 ? 4005 : updateModeDenied ? kUpdateModeDeniedText : 4006);
+    // Without access in update mode the same update would fail the same way: no second try.
+    retryOffered = status != 0 && !updateModeDenied;
+    ShowFailureReason(retryOffered ? FailureReasonText(status) : QString());
     size_t column = 0;
     for (const ComponentSlot& slot : slots) {
         if (slot.Present() && column < kComponentKinds && grid[1][column] != nullptr) {
@@ -608,6 +618,70 @@ void CMainDlg::ShowResult(int status) {
     EnableDlgItem(kStartButton, false);
     SetDlgItemText(kCloseButton, LoadText(600));
     GotoDlgCtrl(kCloseButton);
+}
+
+// The reason in words, from the status and the step the update thread decided it in.
+QString CMainDlg::FailureReasonText(int status) const {
+    const UpdateOutcome& outcome = updater.Outcome();
+    const int reason = FailureReason(status, outcome.endedIn.phase);
+    // The update thread tells the mismatch whenever it posts this status.
+    if (reason != kReasonVersionMismatch || !outcome.mismatch ||
+        outcome.mismatch->kind >= kComponentKinds) {
+        return LoadText(reason == kReasonVersionMismatch ? kReasonUnexpectedAnswer : reason);
+    }
+    const UpdateOutcome::Mismatch& mismatch = *outcome.mismatch;
+    const auto& tag = kComponentTag[mismatch.kind];
+    const QString name =
+        QString::fromLatin1(reinterpret_cast<const char*>(tag.data()), tag.size()).trimmed();
+    const QString reads = mismatch.reads ? FromWide(*mismatch.reads) : QStringLiteral("---");
+    return LoadText(reason).arg(name, reads, FromWide(mismatch.written));
+}
+
+// The reason sits under the status line. The window grows by its height while it shows, the
+// buttons moving down with it, so a window without a failure keeps its size.
+void CMainDlg::ShowFailureReason(const QString& text) {
+    QWidget* reason = GetDlgItem(kFailureReason);
+    QWidget* status = GetDlgItem(kStatusLine);
+    if (reason == nullptr || status == nullptr) {
+        return;
+    }
+    SetDlgItemText(kFailureReason, text);
+    const bool show = !text.isEmpty();
+    if (reason->isHidden() != show) {
+        return;
+    }
+    const int room = reason->geometry().bottom() - status->geometry().bottom();
+    const int shift = show ? room : -room;
+    for (const int id : {kStartButton, kCloseButton}) {
+        if (QWidget* button = GetDlgItem(id)) {
+            button->move(button->pos() + QPoint(0, shift));
+        }
+    }
+    QDialog* window = Widget();
+    window->setFixedSize(window->width(), window->height() + shift);
+    ShowDlgItem(kFailureReason, show);
+}
+
+// After a failed update the status line keeps the failure as its first line; the second says
+// where the device is now and what to do. A device back in either mode may be updated again.
+void CMainDlg::OfferRetry(DeviceMode mode) {
+    const int hint = mode == kModeNoDevice ? kReconnectHint
+                     : mode == kModeUpdate ? kRetryInUpdateModeHint
+                                           : kRetryHint;
+    SetStatusMessage(4006);
+    SetDlgItemText(kStatusLine, LoadText(4006) + QLatin1Char('\n') + LoadText(hint));
+    EnableDlgItem(kStartButton, mode != kModeNoDevice);
+}
+
+// A new update starts: the last one's failure, its reason and its greyed boxes go.
+void CMainDlg::ClearFailure() {
+    retryOffered = false;
+    ShowFailureReason(QString());
+    for (QWidget* box : grid[1]) {
+        if (box != nullptr) {
+            box->setEnabled(true);
+        }
+    }
 }
 
 }  // namespace krm

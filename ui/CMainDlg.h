@@ -64,6 +64,12 @@ class CMainDlg : public CDialog {
     // Status text while another program holds the device's update lock.
     static constexpr int kDeviceBusyText = 4009;
     static constexpr int kUpdatedVersionBox = 1013;
+    // Why the last update failed, under the status line; hidden until an update fails.
+    static constexpr int kFailureReason = 1026;
+    // The second line of a failure's status line: where the device is now, and what to do.
+    static constexpr int kReconnectHint = 4017;
+    static constexpr int kRetryHint = 4018;
+    static constexpr int kRetryInUpdateModeHint = 4019;
 
     CMainDlg();
     ~CMainDlg() override;
@@ -110,6 +116,10 @@ class CMainDlg : public CDialog {
     UpdateJob BuildJob();
     void FailStart();
     void OnUpdateFinished(int status);
+    QString FailureReasonText(int status) const;
+    void ShowFailureReason(const QString& text);
+    void OfferRetry(DeviceMode mode);
+    void ClearFailure();
     void OnCloseButton();
     void ReleaseUpdater();
     void GiveUpWatcher();
@@ -141,6 +151,8 @@ class CMainDlg : public CDialog {
     bool updaterHoldsLink = false;
     // During this update the device came back in update mode but could not be opened.
     bool updateModeDenied = false;
+    // The last update failed and may be tried again once the device is back.
+    bool retryOffered = false;
     // Where the workers post: the window's handle, readable from their threads.
     std::atomic<WindowHandle> postTarget{0};
     std::atomic<WindowHandle> progressTarget{0};

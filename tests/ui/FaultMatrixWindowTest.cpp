@@ -37,6 +37,7 @@ struct WindowOutcome {
     int statusId = 0;
     bool warning = false;
     QString closeText;
+    QString reason;  // under the status line; empty while hidden
 
     std::string Text() const {
         return std::to_string(statusId) + (warning ? " red bold" : " plain") + ", " +
@@ -86,8 +87,14 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         outcome->statusId = dialog->StatusId();
         outcome->warning = ShowsWarning(*dialog);
         outcome->closeText = TextOf(*dialog, CMainDlg::kCloseButton);
+        if (!dialog->GetDlgItem(CMainDlg::kFailureReason)->isHidden()) {
+            outcome->reason = TextOf(*dialog, CMainDlg::kFailureReason);
+        }
         EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
-        EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+        // After a failure Start comes back with the device, which may already be there.
+        if (outcome->result == 0) {
+            EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+        }
         Clock::SetSpeedup(kMatrixFindSpeedup);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dialog->Widget(), &escape);
@@ -99,6 +106,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         EXPECT_EQ(outcome.statusId, outcome.result == 0 ? 4005 : 4006);
         EXPECT_EQ(outcome.warning, outcome.result != 0);
         EXPECT_EQ(outcome.closeText, "Close");
+        EXPECT_EQ(outcome.reason.isEmpty(), outcome.result == 0) << outcome.reason.toStdString();
     }
 
     QTemporaryDir directory_;

@@ -3,6 +3,7 @@
 // plain title bar with the window's title, which the offscreen platform does not draw.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPainter>
@@ -154,14 +155,42 @@ bool ShootMainWindow(Shooter& shooter, int language) {
             shooter.Save(dialog->Widget(), language, "main-access-denied");
     bus.SetOpenable(device->Path(), true);
     saved = saved && statusIs(4000) && shooter.Save(dialog->Widget(), language, "main-device");
-    CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-11),
+    // A failure with the device away, then back: the reason stays, Start comes back. -18 has
+    // the longest reason in Japanese.
+    device->Unplug();
+    saved = saved && statusIs(4001);
+    CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-18),
                   0);
-    saved = saved && statusIs(4006) && shooter.Save(dialog->Widget(), language, "main-failed");
+    // Once the watcher has reported the device away, the second line says so.
+    saved = saved && QTest::qWaitFor([&] {
+                return dialog->GetDlgItemText(CMainDlg::kStatusLine).contains(u'\n');
+            }) &&
+            shooter.Save(dialog->Widget(), language, "main-failed");
+    // Back in update mode, the longer of the two texts that offer a second try.
+    device->WithModel([](CDeviceModel& model) {
+        model.SetMode(ModelMode::Update);
+        return 0;
+    });
+    device->Plug();
+    saved =
+        saved &&
+        QTest::qWaitFor([&] { return dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled(); }) &&
+        shooter.Save(dialog->Widget(), language, "main-retry");
     dialog->DestroyWindow();
     dialog.reset();
     device->Stop();
     HidBus::Install(nullptr);
     return saved;
+}
+
+// Through the panel's list, which arms the fault and shows it.
+bool ChooseFault(CDevicePanel& panel, int index) {
+    auto* faults = panel.findChild<QComboBox*>();
+    if (faults == nullptr) {
+        return false;
+    }
+    faults->setCurrentIndex(index);
+    return true;
 }
 
 bool ShootDemo(Shooter& shooter, int language) {
@@ -182,6 +211,18 @@ bool ShootDemo(Shooter& shooter, int language) {
     QTest::qWait(300);
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
                                    "demo-before");
+    // A first update the device turns down, and the device back for a second try.
+    saved = saved && ChooseFault(panel, 2);
+    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    saved = saved && waitFor([&] {
+                return dialog->State() == CMainDlg::Finished &&
+                       dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled() &&
+                       dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == "3.12";
+            });
+    QTest::qWait(300);
+    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
+                                   "demo-failed");
+    saved = ChooseFault(panel, 0) && saved;
     qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
     saved = saved && waitFor([&] { return dialog->ProgressDialog().ProgressPosition() >= 35; });
     saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(),

@@ -17,6 +17,8 @@
 #include "platform/WindowRegistry.h"
 #include "resources/DialogTemplate.h"
 
+class QLabel;
+
 namespace krm {
 
 class CDialogWidget;
@@ -51,6 +53,8 @@ class CDialog {
     static bool Post(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     QWidget* GetDlgItem(int id) const;
+    // The width a word-wrapped static control lays its text out in, with `font`.
+    static int TextWidth(const QLabel& label, const QFont& font);
     // The object name a control carries, so tools and tests can find it by identifier.
     static QString ControlName(int id);
     void SetDlgItemText(int id, const QString& text);

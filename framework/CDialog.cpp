@@ -15,6 +15,7 @@
 #include "framework/CDialogWidget.h"
 #include "framework/CKinsokuBreaker.h"
 #include "framework/CPostedMessageEvent.h"
+#include "framework/CWindowAlert.h"
 #include "framework/WindowsConstants.h"
 
 namespace krm {
@@ -322,8 +323,27 @@ void CDialog::CenterWindow() {
     }
 }
 
+// While the user works in another program or the window is minimised, taking the focus would
+// either fail or snatch the keyboard: the window asks for attention instead, and comes to the front
+// once the user restores or activates it.
 void CDialog::BringWindowToTop() {
-    if (HasWindow()) {
+    if (!HasWindow()) {
+        return;
+    }
+    const bool userIsHere =
+        QGuiApplication::applicationState() == Qt::ApplicationActive && !widget_->isMinimized();
+    if (!userIsHere) {
+        raiseWhenRestored_ = true;
+        CWindowAlert::Alert(widget_);
+        return;
+    }
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void CDialog::HandleRestored() {
+    if (raiseWhenRestored_ && HasWindow() && !widget_->isMinimized()) {
+        raiseWhenRestored_ = false;
         widget_->raise();
         widget_->activateWindow();
     }

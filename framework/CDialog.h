@@ -72,6 +72,8 @@ class CDialog {
     void ShowWindow(bool show);
     // Centres over the owner, or the screen's available area without one.
     void CenterWindow();
+    // Raises and activates the window while the user works in this program; otherwise asks for
+    // the user's attention and does so when the window is restored or activated.
     void BringWindowToTop();
     void SetIcons(const QPixmap& big, const QPixmap& small);
     bool HasFocus() const;
@@ -117,6 +119,8 @@ class CDialog {
     void HandleCommand(int id);
     void HandleMessage(const Message& message);
     void ShowContextMenu(const QPoint& globalPosition);
+    // The window was restored or activated: a raise put off by BringWindowToTop happens now.
+    void HandleRestored();
     void ReleaseWindow();
 
     const DialogTemplate* template_;
@@ -128,6 +132,7 @@ class CDialog {
     std::map<uint32_t, MessageHandler> messages_;
     CSystemMenu systemMenu_;
     bool modal_ = false;
+    bool raiseWhenRestored_ = false;
 };
 
 }  // namespace krm

@@ -9,8 +9,8 @@ namespace krm {
 // Where Japanese and Chinese text may break, told to Qt's line breaker by word joiners (U+2060):
 // no line starts with closing punctuation or a small kana, none ends with opening punctuation, a
 // quoted name such as “开始” or 「開始」 stays whole, and Japanese breaks only between phrases (a
-// run of kanji, katakana or Latin letters with the kana that follow it), so a sentence never ends
-// with a lone "た。". Text without Chinese or Japanese is left as it is.
+// run of kanji, katakana or Latin letters with the hiragana that follow it), so a sentence never
+// ends with a lone "た。". Text without Chinese or Japanese is left as it is.
 class CKinsokuBreaker {
   public:
     static constexpr char16_t kJoiner = u'\u2060';

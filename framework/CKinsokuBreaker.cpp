@@ -73,7 +73,12 @@ QString CKinsokuBreaker::Join(const QString& text) {
     QString joined;
     joined.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i > 0 && (quoted[i] || !MayBreak(text[i - 1], text[i], japanese))) {
+        const bool keep = i > 0 && (quoted[i] || !MayBreak(text[i - 1], text[i], japanese));
+        if (keep && text[i - 1] == u' ') {
+            // Qt's layout breaks after any space, joiner or not, but never after a no-break one.
+            joined.back() = QChar(kJoiner);
+            joined.append(QChar(kNoBreakSpace));
+        } else if (keep) {
             joined.append(QChar(kJoiner));
         }
         joined.append(text[i]);
@@ -82,7 +87,10 @@ QString CKinsokuBreaker::Join(const QString& text) {
 }
 
 QString CKinsokuBreaker::Plain(const QString& text) {
-    return QString(text).remove(QChar(kJoiner));
+    // A joiner never stands before a no-break space of the text itself.
+    return QString(text)
+        .replace(QString(QChar(kJoiner)) + QChar(kNoBreakSpace), QStringLiteral(" "))
+        .remove(QChar(kJoiner));
 }
 
 void CKinsokuBreaker::SetText(QLabel* label, const QString& text) {
@@ -119,6 +127,10 @@ bool CKinsokuBreaker::MayBreak(QChar before, QChar after, bool japanese) {
                !(japanese && IsHiragana(after));
     }
     if (IsIn(kClosing, after) || IsIn(kInsideWord, after) || IsIn(kOpening, before)) {
+        return false;
+    }
+    // Names such as KRM-2468 and 70-krm2468.rules stay whole.
+    if (before == u'-' && IsLatinWord(after)) {
         return false;
     }
     if (!japanese) {

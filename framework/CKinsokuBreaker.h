@@ -14,6 +14,8 @@ namespace krm {
 class CKinsokuBreaker {
   public:
     static constexpr char16_t kJoiner = u'\u2060';
+    // A space a line must not break after becomes a joiner and a no-break space.
+    static constexpr char16_t kNoBreakSpace = u'\u00A0';
 
     // `text` with a joiner wherever a line must not break.
     static QString Join(const QString& text);

@@ -32,8 +32,8 @@ QString BreakMap(const QString& joined) {
         if (breakable) {
             map.append(u'|');
         }
-        const bool glued =
-            c == u' ' && i + 1 < joined.size() && joined[i + 1] == QChar(CKinsokuBreaker::kJoiner);
+        const bool glued = c == QChar(CKinsokuBreaker::kNoBreakSpace) && i > 0 &&
+                           joined[i - 1] == QChar(CKinsokuBreaker::kJoiner);
         map.append(glued ? QChar(u'_') : c);
     }
     return map;
@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ルール 70-krm2468.rules_を|入れて"},
         BreakCase{"JapaneseHonorific", "終わるまでお待ちください。", "終わるまでお待ちください。"},
         BreakCase{"ChinesePunctuationAfterASpace", "连接 !!!", "连|接_!!!"},
+        BreakCase{"ChineseFileName", "安装 udev 规则 70-krm2468.rules。",
+                  "安|装 udev 规|则 70-krm2468.rules。"},
         BreakCase{"English", "Press the \"Start\" button.", "Press the \"Start\" button."}),
     [](const ::testing::TestParamInfo<BreakCase>& tested) {
         return std::string(tested.param.name);
@@ -118,6 +120,15 @@ void ExpectWellBroken(const QStringList& lines, const QString& text) {
         EXPECT_FALSE(trimmed.size() == 2 && kNeverFirst.contains(trimmed.back()))
             << qPrintable(shown);
     }
+    // A Japanese line starts a phrase: hiragana (an ending, a particle) only after punctuation.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        const QString previous = lines[i - 1].trimmed();
+        const bool hiragana =
+            !line.isEmpty() && line.front() >= u'\u3041' && line.front() <= u'\u309F';
+        EXPECT_FALSE(hiragana && !previous.isEmpty() && !kNeverFirst.contains(previous.back()))
+            << qPrintable(shown);
+    }
     static const QRegularExpression quoted(QStringLiteral("“[^”]*”|「[^」]*」"));
     for (const QRegularExpressionMatch& name : quoted.globalMatch(text)) {
         EXPECT_TRUE(
@@ -131,7 +142,9 @@ void ExpectWellBroken(const QStringList& lines, const QString& text) {
 void ExpectShowsWhole(const QLabel& label, const QString& text) {
     const QStringList lines = LaidOutLines(label);
     const QString shown = lines.join(u'/');
-    ::testing::Test::RecordProperty(label.font().bold() ? "bold" : "normal", shown.toStdString());
+    ::testing::Test::RecordProperty(
+        label.font().bold() ? "bold" : "normal",
+        QStringLiteral("%1 pt: %2").arg(label.font().pointSizeF()).arg(shown).toStdString());
     ExpectWellBroken(lines, text);
     const QFontMetrics metrics(label.font());
     const QRect measured =

@@ -88,9 +88,13 @@ bool CUpdaterApp::TakeInstanceMutex() {
     instanceMutex = std::make_unique<CNamedMutex>();
     const CNamedMutex::Result result = instanceMutex->Create(instanceName);
     if (result == CNamedMutex::Result::kCreated) {
+        // Without the door a second copy still says "already running"; it only cannot knock.
+        knock_.Listen(QString::fromUtf8(instanceName));
         return true;
     }
     if (result == CNamedMutex::Result::kAlreadyExists) {
+        // The user is looking for the first copy: it comes to the front under the message.
+        CInstanceKnock::Knock(QString::fromUtf8(instanceName));
         CMessageBox::Show(nullptr, LoadText(5000), AppTitle(), MB_ICONINFORMATION | MB_OK);
     }
     instanceMutex.reset();
@@ -109,6 +113,10 @@ bool CUpdaterApp::CreateMainDialog() {
     mainWindow = dialog;
     dialog->ShowWindow(true);
     return true;
+}
+
+void CUpdaterApp::ComeToFront() {
+    CInstanceKnock::BringToFront(mainWindow != nullptr ? mainWindow->Widget() : nullptr);
 }
 
 int CUpdaterApp::ExitInstance() {

@@ -3,13 +3,14 @@
 #include <QString>
 #include <memory>
 
+#include "framework/CInstanceKnock.h"
 #include "framework/CWinApp.h"
 #include "platform/CNamedMutex.h"
 
 namespace krm {
 
 // The application object: the language, the program's name and version, the single-instance
-// marker, and the main dialog as the main window.
+// marker (with the door a second copy knocks at), and the main dialog as the main window.
 class CUpdaterApp : public CWinApp {
   public:
     static constexpr const char* kMutexName = "TOV820-FW-UPDATER-MUTEX";
@@ -28,6 +29,7 @@ class CUpdaterApp : public CWinApp {
     void ReadVersionInformation();
     bool TakeInstanceMutex();
     bool CreateMainDialog();
+    void ComeToFront();
 
     const char* instanceName;
     std::unique_ptr<CNamedMutex> instanceMutex;
@@ -36,6 +38,7 @@ class CUpdaterApp : public CWinApp {
     int versionMinor = 0;
     int versionBuild = 0;
     QString productName;
+    CInstanceKnock knock_{[this] { ComeToFront(); }};
 };
 
 }  // namespace krm

@@ -127,6 +127,8 @@ void CDevicePanel::ApplyVersions() {
         model.SetVersion(kKindFwup, fwup);
         return 0;
     });
+    uamc_->setModified(false);
+    fwup_->setModified(false);
 }
 
 void CDevicePanel::ArmFault(int index) {
@@ -155,9 +157,10 @@ QString CDevicePanel::StateText() const {
     });
 }
 
-// The version fields follow the device (an update changes them) unless someone is editing them.
+// The version fields follow the device (an update changes them) until someone edits one: an
+// edit stays, focused or not, until "Set versions" takes it.
 void CDevicePanel::ShowVersion(QLineEdit* field, size_t kind) {
-    if (field->hasFocus()) {
+    if (field->hasFocus() || field->isModified()) {
         return;
     }
     const std::string version =

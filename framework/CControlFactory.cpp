@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "framework/CIconResource.h"
+#include "framework/CKinsokuBreaker.h"
 
 namespace krm {
 namespace {
@@ -28,7 +29,7 @@ QWidget* MakeStatic(const ControlTemplate& control, QWidget* parent) {
         label->setLineWidth(1);
         label->setAlignment(horizontal | Qt::AlignVCenter);
     }
-    label->setText(QString::fromUtf8(control.text));
+    CKinsokuBreaker::SetText(label, QString::fromUtf8(control.text));
     return label;
 }
 

@@ -14,7 +14,9 @@
 #include "framework/CControlFactory.h"
 #include "framework/CDialogUnits.h"
 #include "framework/CDialogWidget.h"
+#include "framework/CKinsokuBreaker.h"
 #include "framework/CPostedMessageEvent.h"
+#include "framework/CWindowAlert.h"
 #include "framework/WindowsConstants.h"
 
 namespace krm {
@@ -37,23 +39,36 @@ QFont DialogFont(const DialogTemplate& shape) {
     return font;
 }
 
-// The smallest share of its size a one-line text may shrink to before it is cut.
+// The smallest share of its size a text may shrink to before it is cut.
 constexpr double kSmallestFit = 0.75;
 
-// A one-line label whose text is wider than the label (a long translation in a box sized for
-// English) gets a smaller font, so the whole text shows.
-void FitSingleLine(QLabel* label) {
-    const QFont base =
-        label->parentWidget() != nullptr ? label->parentWidget()->font() : label->font();
-    const QFontMetrics baseMetrics(base);
-    if (label->height() >= 2 * baseMetrics.lineSpacing() || label->text().contains(u'\n')) {
-        return;
+// Whether the label's text shows whole in `font`: on one line in a one-line box, otherwise
+// word-wrapped within the box's height.
+bool FitsIn(const QLabel& label, const QFont& font, bool oneLine) {
+    const QFontMetrics metrics(font);
+    const int width = CDialog::TextWidth(label, font);
+    if (oneLine) {
+        return metrics.horizontalAdvance(label.text()) <= width;
     }
-    const int room = label->contentsRect().width();
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX),
+                                               Qt::TextWordWrap | Qt::AlignLeft, label.text());
+    return wrapped.height() <= label.contentsRect().height();
+}
+
+// A label whose text does not show whole (a long translation in a box sized for English) gets a
+// smaller font, so the whole text shows.
+void FitText(QLabel* label) {
+    // From the full size each time, in the weight the dialog gave the label.
+    QFont base = label->font();
+    if (label->parentWidget() != nullptr) {
+        base.setPointSizeF(label->parentWidget()->font().pointSizeF());
+    }
+    const QFontMetrics baseMetrics(base);
+    const bool oneLine =
+        label->height() < 2 * baseMetrics.lineSpacing() && !label->text().contains(u'\n');
     QFont fitted = base;
     const double smallest = base.pointSizeF() * kSmallestFit;
-    while (QFontMetrics(fitted).horizontalAdvance(label->text()) > room &&
-           fitted.pointSizeF() - 0.5 >= smallest) {
+    while (!FitsIn(*label, fitted, oneLine) && fitted.pointSizeF() - 0.5 >= smallest) {
         fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
     }
     label->setFont(fitted);
@@ -186,6 +201,16 @@ void CDialog::ReleaseWindow() {
     }
 }
 
+int CDialog::TextWidth(const QLabel& label, const QFont& font) {
+    int indent = label.indent();
+    // A framed label without an indent of its own keeps half an "x" from the edge it aligns to.
+    if (indent < 0) {
+        indent = label.frameWidth() > 0 ? QFontMetrics(font).horizontalAdvance(u'x') / 2 : 0;
+    }
+    const bool indented = (label.alignment() & (Qt::AlignLeft | Qt::AlignRight)) != 0;
+    return label.contentsRect().width() - 2 * label.margin() - (indented ? indent : 0);
+}
+
 QString CDialog::ControlName(int id) {
     return QStringLiteral("control%1").arg(id);
 }
@@ -202,8 +227,8 @@ QWidget* CDialog::GetDlgItem(int id) const {
 void CDialog::SetDlgItemText(int id, const QString& text) {
     QWidget* control = GetDlgItem(id);
     if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(text);
-        FitSingleLine(label);
+        CKinsokuBreaker::SetText(label, text);
+        FitText(label);
         ApplyControlColor(id);
         RenameTiedBoxes(id);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -214,7 +239,7 @@ void CDialog::SetDlgItemText(int id, const QString& text) {
 QString CDialog::GetDlgItemText(int id) const {
     QWidget* control = GetDlgItem(id);
     if (auto* label = qobject_cast<QLabel*>(control)) {
-        return label->text();
+        return CKinsokuBreaker::Plain(label->text());
     }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         return button->text();
@@ -241,8 +266,14 @@ void CDialog::CheckRadioButton(int id, bool checked) {
 }
 
 void CDialog::SetDlgItemFont(int id, const QFont& font) {
-    if (QWidget* control = GetDlgItem(id)) {
-        control->setFont(font);
+    QWidget* control = GetDlgItem(id);
+    if (control == nullptr) {
+        return;
+    }
+    control->setFont(font);
+    // A bolder font may no longer fit the text the label shows.
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        FitText(label);
     }
 }
 
@@ -327,8 +358,27 @@ void CDialog::CenterWindow() {
     }
 }
 
+// While the user works in another program or the window is minimised, taking the focus would
+// either fail or snatch the keyboard: the window asks for attention instead, and comes to the front
+// once the user restores or activates it.
 void CDialog::BringWindowToTop() {
-    if (HasWindow()) {
+    if (!HasWindow()) {
+        return;
+    }
+    const bool userIsHere =
+        QGuiApplication::applicationState() == Qt::ApplicationActive && !widget_->isMinimized();
+    if (!userIsHere) {
+        raiseWhenRestored_ = true;
+        CWindowAlert::Alert(widget_);
+        return;
+    }
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void CDialog::HandleRestored() {
+    if (raiseWhenRestored_ && HasWindow() && !widget_->isMinimized()) {
+        raiseWhenRestored_ = false;
         widget_->raise();
         widget_->activateWindow();
     }

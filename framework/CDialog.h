@@ -17,6 +17,8 @@
 #include "platform/WindowRegistry.h"
 #include "resources/DialogTemplate.h"
 
+class QLabel;
+
 namespace krm {
 
 class CDialogWidget;
@@ -51,6 +53,8 @@ class CDialog {
     static bool Post(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     QWidget* GetDlgItem(int id) const;
+    // The width a word-wrapped static control lays its text out in, with `font`.
+    static int TextWidth(const QLabel& label, const QFont& font);
     // The object name a control carries, so tools and tests can find it by identifier.
     static QString ControlName(int id);
     void SetDlgItemText(int id, const QString& text);
@@ -75,6 +79,8 @@ class CDialog {
     void ShowWindow(bool show);
     // Centres over the owner, or the screen's available area without one.
     void CenterWindow();
+    // Raises and activates the window while the user works in this program; otherwise asks for
+    // the user's attention and does so when the window is restored or activated.
     void BringWindowToTop();
     void SetIcons(const QPixmap& big, const QPixmap& small);
     bool HasFocus() const;
@@ -121,6 +127,8 @@ class CDialog {
     void HandleCommand(int id);
     void HandleMessage(const Message& message);
     void ShowContextMenu(const QPoint& globalPosition);
+    // The window was restored or activated: a raise put off by BringWindowToTop happens now.
+    void HandleRestored();
     void ReleaseWindow();
 
     const DialogTemplate* template_;
@@ -134,6 +142,7 @@ class CDialog {
     std::map<uint32_t, MessageHandler> messages_;
     CSystemMenu systemMenu_;
     bool modal_ = false;
+    bool raiseWhenRestored_ = false;
 };
 
 }  // namespace krm

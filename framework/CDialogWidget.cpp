@@ -102,6 +102,10 @@ void CDialogWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         owner_.OnActivate(isActiveWindow());
     }
+    if (event->type() == QEvent::WindowStateChange ||
+        (event->type() == QEvent::ActivationChange && isActiveWindow())) {
+        owner_.HandleRestored();
+    }
     QDialog::changeEvent(event);
 }
 

@@ -32,7 +32,8 @@ TEST_P(ProgressDialogTest, ShowsTheWarningInRedAndBoldAndCannotBeClosed) {
                               "!!! 不要断开 KRM-2468 与 USB 端口的连接 !!!"};
     EXPECT_EQ(progress.WindowText(), QString::fromUtf8(titles[GetParam()]));
     auto* warning = qobject_cast<QLabel*>(progress.GetDlgItem(CFirmUpProgressDlg::kWarningText));
-    EXPECT_EQ(warning->text(), QString::fromUtf8(warnings[GetParam()]));
+    EXPECT_EQ(progress.GetDlgItemText(CFirmUpProgressDlg::kWarningText),
+              QString::fromUtf8(warnings[GetParam()]));
     EXPECT_EQ(warning->palette().color(QPalette::WindowText), StatusFont::kWarningColor);
     EXPECT_EQ(warning->font().weight(), progress.Widget()->font().weight() + 300);
     EXPECT_FALSE(progress.Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));

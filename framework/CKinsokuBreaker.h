@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+
+namespace krm {
+
+// Where Japanese and Chinese text may break, told to Qt's line breaker by word joiners (U+2060):
+// no line starts with closing punctuation or a small kana, none ends with opening punctuation, a
+// quoted name such as “开始” or 「開始」 stays whole, and Japanese breaks only between phrases (a
+// run of kanji, katakana or Latin letters with the hiragana that follow it), so a sentence never
+// ends with a lone "た。". Text without Chinese or Japanese is left as it is.
+class CKinsokuBreaker {
+  public:
+    static constexpr char16_t kJoiner = u'\u2060';
+    // A space a line must not break after becomes a joiner and a no-break space.
+    static constexpr char16_t kNoBreakSpace = u'\u00A0';
+
+    // `text` with a joiner wherever a line must not break.
+    static QString Join(const QString& text);
+    // The text as written: `Join` undone.
+    static QString Plain(const QString& text);
+    // Shows `text` in a word-wrapped label, joined.
+    static void SetText(QLabel* label, const QString& text);
+
+  private:
+    static bool MayBreak(QChar before, QChar after, bool japanese);
+    static bool StartsPhrase(QChar after);
+    static void MarkQuotedNames(const QString& text, QList<bool>* quoted);
+};
+
+}  // namespace krm

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QStyle>
 
+#include "framework/CKinsokuBreaker.h"
+
 namespace krm {
 namespace {
 
@@ -23,9 +25,10 @@ QString WithoutMnemonics(const QString& text) {
     return plain;
 }
 
+// The text as written, without the joiners that steer its line breaks.
 QString TextOf(const QWidget* widget) {
     const auto* label = qobject_cast<const QLabel*>(widget);
-    return label != nullptr ? label->text() : QString();
+    return label != nullptr ? CKinsokuBreaker::Plain(label->text()) : QString();
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ void CAccessibility::TieToLabel(QLabel* label, QWidget* box) {
 
 void CAccessibility::RenameTiedBox(QLabel* label) {
     if (QWidget* box = label->buddy()) {
-        SetName(box, TiedName(label->text(), TextOf(box)));
+        SetName(box, TiedName(TextOf(label), TextOf(box)));
     }
 }
 

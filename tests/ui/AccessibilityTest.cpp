@@ -79,7 +79,7 @@ void ExpectWarningCue(const CDialog& dialog, int id, int textId, bool warning) {
     SCOPED_TRACE(::testing::Message() << "text " << textId);
     auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(id));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text().toStdString(), Text(textId));
+    EXPECT_EQ(dialog.GetDlgItemText(id).toStdString(), Text(textId));
     EXPECT_EQ(NameOf(label), Text(textId));
     EXPECT_EQ(DescriptionOf(label), warning ? Text(StatusFont::kWarningCueText) : "");
     EXPECT_EQ(label->palette().color(QPalette::WindowText) == StatusFont::kWarningColor, warning);

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
 #include <vector>
 
 #include "framework/CDialog.h"
 #include "framework/CPostedMessageEvent.h"
+#include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/StatusFont.h"
@@ -49,6 +52,9 @@ class UpdateRunTest : public UiFixture {
         QApplication::sendEvent(dialog.Widget(), &press);
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
+    static QString StepOf(const CMainDlg& dialog) {
+        return TextOf(dialog.ProgressDialog(), CFirmUpProgressDlg::kStepText);
+    }
     static bool ShowsWarning(const CDialog& dialog) {
         auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
         return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
@@ -199,6 +205,58 @@ TEST_F(UpdateRunTest, DeviceThatMayNotBeOpenedInUpdateModeEndsTheUpdateWithTheFi
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kUpdateModeDeniedText);
     EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
     EXPECT_TRUE(ShowsWarning(*dialog));
+    CloseMainDialog(dialog);
+}
+
+// Two minutes of waiting for a device that comes back from its restart in normal mode, not in
+// update mode: the step says what is awaited, and its time moves on by itself.
+TEST_F(UpdateRunTest, StepTimeMovesWhileTheDeviceDoesNotComeBackAfterTheRestart) {
+    PlugDevice("uamc=3.12,fwup=3.12,no-update-mode=1");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+
+    const QRegularExpression restarting(
+        QStringLiteral(R"(^Restarting the KRM-2468 into update mode \((\d+):(\d\d)\)$)"));
+    std::vector<int> secondsShown;
+    const bool advanced = WaitFor([&] {
+        const QRegularExpressionMatch shown = restarting.match(StepOf(*dialog));
+        if (shown.hasMatch()) {
+            const int seconds = shown.captured(1).toInt() * 60 + shown.captured(2).toInt();
+            if (secondsShown.empty() || secondsShown.back() != seconds) {
+                secondsShown.push_back(seconds);
+            }
+        }
+        return secondsShown.size() >= 4;
+    });
+    EXPECT_TRUE(advanced) << StepOf(*dialog).toStdString();
+    EXPECT_TRUE(std::is_sorted(secondsShown.begin(), secondsShown.end()));
+    EXPECT_EQ(dialog->ProgressDialog().ProgressPosition(), 0);
+    EXPECT_FALSE(lastMode.load() == kModeUpdate) << "the device came back";
+
+    // The rest of the two minutes, faster.
+    Clock::SetSpeedup(200);
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 60000));
+    EXPECT_EQ(dialog->StatusId(), 4006);
+    CloseMainDialog(dialog);
+}
+
+// The carried package's components through the window: the line names the one being written,
+// and once the rate is known, the time left.
+TEST_F(UpdateRunTest, StepNamesTheComponentBeingWrittenAndTheTimeLeft) {
+    // Full-speed USB timing: writing UAMC takes long enough for an estimate.
+    PlugDevice("uamc=3.12,fwup=3.12,report-ms=1");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    const QRegularExpression withTimeLeft(
+        QStringLiteral(R"(^Writing (UAMC|FWUP) \(\d+:\d\d\), about \d+:\d\d left$)"));
+    EXPECT_TRUE(WaitFor([&] { return withTimeLeft.match(StepOf(*dialog)).hasMatch(); }, 60000))
+        << StepOf(*dialog).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+    EXPECT_EQ(dialog->StatusId(), 4005);
     CloseMainDialog(dialog);
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "framework/CDialog.h"
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/workers/SpedUpClockTest.h"
 #include "ui/StatusFont.h"
 #include "workers/DeviceMode.h"
 
@@ -52,6 +54,18 @@ class UpdateRunTest : public UiFixture {
         QApplication::sendEvent(dialog.Widget(), &press);
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
+    // The window on the device, once it has read the device's versions and asks for Start. The
+    // reads run on the clock at real speed: each waits for its answer up to the command's 5 s,
+    // a quarter of a real second at 20 times, which a loaded machine can let run out; the late
+    // answer is then taken for the next read's (same command, same length), and an up-to-date
+    // device reads as out of date. The update's own pauses run fast again.
+    std::unique_ptr<CUpdaterDlg> OpenOnReadDevice() {
+        Clock::SetSpeedup(1);
+        auto dialog = OpenMainDialog();
+        EXPECT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+        Clock::SetSpeedup(SpedUpClock::kSpeedup);
+        return dialog;
+    }
     static QString StepOf(const CMainDlg& dialog) {
         return TextOf(dialog.ProgressDialog(), CFirmUpProgressDlg::kStepText);
     }
@@ -163,8 +177,8 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
 
 TEST_F(UpdateRunTest, NoUpdateNeededAnsweredWithCancelChangesNothing) {
     PlugDevice("uamc=3.13,fwup=3.13");
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
     ModalDriver::BoxSeen question;
     modals.Then(ModalDriver::RecordBox(&question, "Cancel"));
     Click(*dialog, CMainDlg::kStartButton);
@@ -181,8 +195,8 @@ TEST_F(UpdateRunTest, NoUpdateNeededAnsweredWithCancelChangesNothing) {
 
 TEST_F(UpdateRunTest, DeviceGoneWhenTheQuestionIsAnsweredStartsNothing) {
     PlugDevice("uamc=3.13,fwup=3.13");
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
     modals.Then([this](QWidget* box) {
         UnplugDevice();
         ASSERT_TRUE(WaitFor([] { return lastMode.load() == kModeNoDevice; }));
@@ -273,9 +287,13 @@ class UpdateOutcomeTest : public UpdateRunTest, public ::testing::WithParamInter
 TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
     const RunCase& run = GetParam();
     PlugDevice(run.settings);
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
-    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], run.versionsBefore);
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
+    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], run.versionsBefore)
+        << "read: "
+        << QStringList(dialog->DeviceVersions().begin(), dialog->DeviceVersions().end())
+               .join(u',')
+               .toStdString();
     if (run.question) {
         modals.Then(ModalDriver::ClickButtonWithText("OK"));
     }

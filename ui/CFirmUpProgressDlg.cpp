@@ -63,9 +63,10 @@ bool CFirmUpProgressDlg::OnInitDialog() {
     RefreshControlColor(kWarningText);
     step_.Begin(UpdateJob{}, Clock::TickCount());
     ShowStep();
-    ticker_ = new QTimer(Widget());
-    QObject::connect(ticker_, &QTimer::timeout, Widget(), [this] { ShowStep(); });
-    ticker_->start(kRedrawMs);
+    // The time in the step moves with the clock alone; the timer goes with the window.
+    auto* ticker = new QTimer(Widget());
+    QObject::connect(ticker, &QTimer::timeout, Widget(), [this] { ShowStep(); });
+    ticker->start(kRedrawMs);
     return true;
 }
 

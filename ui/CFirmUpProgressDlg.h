@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QPointer>
 #include <optional>
 
 #include "framework/CDialog.h"
@@ -10,8 +9,6 @@
 #include "ui/CStepLine.h"
 #include "workers/UpdateJob.h"
 #include "workers/UpdateState.h"
-
-class QTimer;
 
 namespace krm {
 
@@ -51,8 +48,6 @@ class CFirmUpProgressDlg : public CDialog {
 
     std::optional<QFont> boldFont;
     CStepLine step_;
-    // Redraws the step line, whose time in the step moves with the clock alone.
-    QPointer<QTimer> ticker_;
 };
 
 }  // namespace krm

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/ProgressLine.h"
-#include "cli/TimeLeftEstimate.h"
+#include "workers/TimeLeftEstimate.h"
 #include "workers/UpdateState.h"
 
 namespace krm {

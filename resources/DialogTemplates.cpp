@@ -42,6 +42,7 @@ const ControlTemplate kLicenceControls[] = {
 const ControlTemplate kProgressControls[] = {
     {1004, K::kStaticText, "***", 8, 9, 260, 20, kCentered | kGroup},
     {1007, K::kProgressBar, "", 8, 36, 260, 13, kSmooth | kBorder},
+    {1008, K::kStaticText, "", 8, 53, 260, 8, kNoPrefix},
 };
 
 using namespace DialogStyle;
@@ -53,7 +54,7 @@ const DialogTemplate kTemplates[] = {
      kDialogFont, kDialogPointSize, kMainControls},
     {201, 329, 198, "***", kCaption | kSystemMenu | kModalFrame | kVisible, kDialogFont,
      kDialogPointSize, kLicenceControls},
-    {202, 275, 58, "", kCaption | kModalFrame, kDialogFont, kDialogPointSize, kProgressControls},
+    {202, 275, 68, "", kCaption | kModalFrame, kDialogFont, kDialogPointSize, kProgressControls},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "framework/CMessageBox.h"
 #include "framework/CWaitCursor.h"
 #include "framework/CWinApp.h"
+#include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
@@ -492,6 +493,8 @@ void CMainDlg::OnStart() {
     updater.SetCommandInterface(&commandInterface);
     updaterHoldsLink = true;
     updater.SetJob(job);
+    updater.SetStateObserver(&CMainDlg::ReportStep, reinterpret_cast<uintptr_t>(this));
+    progressDialog.Follow(job);
     updater.SetDevicePlace(linkOwner.Place());
     updateModeDenied = false;
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
@@ -555,6 +558,15 @@ void CMainDlg::ReportProgress(int value, uintptr_t context) {
     const uint32_t overall =
         (dialog->updater.CurrentIndex() * 100u + static_cast<uint32_t>(value)) / count;
     CDialog::Post(progressWindow, CFirmUpProgressDlg::kProgressMessage, overall, 0);
+}
+
+// Runs on the update thread: only posts, with the tick the step began at.
+void CMainDlg::ReportStep(const UpdateState& state, uintptr_t context) {
+    const WindowHandle progressWindow =
+        reinterpret_cast<const CMainDlg*>(context)->progressTarget.load();
+    if (progressWindow != 0) {
+        CFirmUpProgressDlg::PostStep(progressWindow, state, Clock::TickCount());
+    }
 }
 
 int CMainDlg::OpenProgressDialog() {

@@ -101,6 +101,7 @@ class CMainDlg : public CDialog {
   private:
     static void PostDeviceMode(DeviceMode mode, void* context);
     static void ReportProgress(int value, uintptr_t context);
+    static void ReportStep(const UpdateState& state, uintptr_t context);
 
     bool StartUp();
     int LoadPackageAndWatch();

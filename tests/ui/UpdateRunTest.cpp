@@ -5,12 +5,17 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "framework/CDialog.h"
 #include "framework/CPostedMessageEvent.h"
+#include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/workers/SpedUpClockTest.h"
 #include "ui/StatusFont.h"
 #include "workers/DeviceMode.h"
 
@@ -49,6 +54,21 @@ class UpdateRunTest : public UiFixture {
         QApplication::sendEvent(dialog.Widget(), &press);
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
+    // The window on the device, once it has read the device's versions and asks for Start. The
+    // reads run on the clock at real speed: each waits for its answer up to the command's 5 s,
+    // a quarter of a real second at 20 times, which a loaded machine can let run out; the late
+    // answer is then taken for the next read's (same command, same length), and an up-to-date
+    // device reads as out of date. The update's own pauses run fast again.
+    std::unique_ptr<CUpdaterDlg> OpenOnReadDevice() {
+        Clock::SetSpeedup(1);
+        auto dialog = OpenMainDialog();
+        EXPECT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+        Clock::SetSpeedup(SpedUpClock::kSpeedup);
+        return dialog;
+    }
+    static QString StepOf(const CMainDlg& dialog) {
+        return TextOf(dialog.ProgressDialog(), CFirmUpProgressDlg::kStepText);
+    }
     static bool ShowsWarning(const CDialog& dialog) {
         auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
         return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
@@ -157,8 +177,8 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
 
 TEST_F(UpdateRunTest, NoUpdateNeededAnsweredWithCancelChangesNothing) {
     PlugDevice("uamc=3.13,fwup=3.13");
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
     ModalDriver::BoxSeen question;
     modals.Then(ModalDriver::RecordBox(&question, "Cancel"));
     Click(*dialog, CMainDlg::kStartButton);
@@ -175,8 +195,8 @@ TEST_F(UpdateRunTest, NoUpdateNeededAnsweredWithCancelChangesNothing) {
 
 TEST_F(UpdateRunTest, DeviceGoneWhenTheQuestionIsAnsweredStartsNothing) {
     PlugDevice("uamc=3.13,fwup=3.13");
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
     modals.Then([this](QWidget* box) {
         UnplugDevice();
         ASSERT_TRUE(WaitFor([] { return lastMode.load() == kModeNoDevice; }));
@@ -202,6 +222,58 @@ TEST_F(UpdateRunTest, DeviceThatMayNotBeOpenedInUpdateModeEndsTheUpdateWithTheFi
     CloseMainDialog(dialog);
 }
 
+// Two minutes of waiting for a device that comes back from its restart in normal mode, not in
+// update mode: the step says what is awaited, and its time moves on by itself.
+TEST_F(UpdateRunTest, StepTimeMovesWhileTheDeviceDoesNotComeBackAfterTheRestart) {
+    PlugDevice("uamc=3.12,fwup=3.12,no-update-mode=1");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+
+    const QRegularExpression restarting(
+        QStringLiteral(R"(^Restarting the KRM-2468 into update mode \((\d+):(\d\d)\)$)"));
+    std::vector<int> secondsShown;
+    const bool advanced = WaitFor([&] {
+        const QRegularExpressionMatch shown = restarting.match(StepOf(*dialog));
+        if (shown.hasMatch()) {
+            const int seconds = shown.captured(1).toInt() * 60 + shown.captured(2).toInt();
+            if (secondsShown.empty() || secondsShown.back() != seconds) {
+                secondsShown.push_back(seconds);
+            }
+        }
+        return secondsShown.size() >= 4;
+    });
+    EXPECT_TRUE(advanced) << StepOf(*dialog).toStdString();
+    EXPECT_TRUE(std::is_sorted(secondsShown.begin(), secondsShown.end()));
+    EXPECT_EQ(dialog->ProgressDialog().ProgressPosition(), 0);
+    EXPECT_FALSE(lastMode.load() == kModeUpdate) << "the device came back";
+
+    // The rest of the two minutes, faster.
+    Clock::SetSpeedup(200);
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 60000));
+    EXPECT_EQ(dialog->StatusId(), 4006);
+    CloseMainDialog(dialog);
+}
+
+// The carried package's components through the window: the line names the one being written,
+// and once the rate is known, the time left.
+TEST_F(UpdateRunTest, StepNamesTheComponentBeingWrittenAndTheTimeLeft) {
+    // Full-speed USB timing: writing UAMC takes long enough for an estimate.
+    PlugDevice("uamc=3.12,fwup=3.12,report-ms=1");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    const QRegularExpression withTimeLeft(
+        QStringLiteral(R"(^Writing (UAMC|FWUP) \(\d+:\d\d\), about \d+:\d\d left$)"));
+    EXPECT_TRUE(WaitFor([&] { return withTimeLeft.match(StepOf(*dialog)).hasMatch(); }, 60000))
+        << StepOf(*dialog).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+    EXPECT_EQ(dialog->StatusId(), 4005);
+    CloseMainDialog(dialog);
+}
+
 struct RunCase {
     const char* name;
     const char* settings;
@@ -215,9 +287,13 @@ class UpdateOutcomeTest : public UpdateRunTest, public ::testing::WithParamInter
 TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
     const RunCase& run = GetParam();
     PlugDevice(run.settings);
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
-    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], run.versionsBefore);
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
+    EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], run.versionsBefore)
+        << "read: "
+        << QStringList(dialog->DeviceVersions().begin(), dialog->DeviceVersions().end())
+               .join(u',')
+               .toStdString();
     if (run.question) {
         modals.Then(ModalDriver::ClickButtonWithText("OK"));
     }

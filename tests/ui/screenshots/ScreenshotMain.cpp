@@ -243,6 +243,30 @@ bool ShootDemo(Shooter& shooter, int language) {
     return saved;
 }
 
+// The progress window in a step: the carried package's two components, the step entered
+// `secondsAgo` ago; while writing, enough already written for the time left.
+bool ShootProgressStep(Shooter& shooter, int language, const char* name, UpdatePhase phase,
+                       int position) {
+    constexpr uint32_t kUamcLength = 2400000;
+    constexpr uint32_t kSecondsAgo = 42;
+    CFirmUpProgressDlg progress;
+    return ShootModeless(progress, shooter, language, name, [&] {
+        UpdateJob job;
+        job.entries[0] = UpdateEntry{nullptr, kUamcLength, nullptr, 0, kKindUamc, L"3.13"};
+        job.entries[1] = UpdateEntry{nullptr, 300000, nullptr, 0, kKindFwup, L"3.13"};
+        job.count = 2;
+        progress.Follow(job);
+        const uint32_t began = Clock::TickCount() - kSecondsAgo * 1000;
+        CFirmUpProgressDlg::PostStep(progress.Handle(), {phase, 0, 0}, began);
+        if (phase == UpdatePhase::kWriting) {
+            CFirmUpProgressDlg::PostStep(progress.Handle(), {phase, 0, kUamcLength / 2},
+                                         began + kSecondsAgo * 1000);
+        }
+        CDialog::Post(progress.Handle(), CFirmUpProgressDlg::kProgressMessage,
+                      static_cast<uintptr_t>(position), 0);
+    });
+}
+
 bool ShootLanguage(Shooter& shooter, int language) {
     CAppFacts::Current().languageIndex = language;
     CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
@@ -257,6 +281,11 @@ bool ShootLanguage(Shooter& shooter, int language) {
                               CDialog::Post(progress.Handle(), CFirmUpProgressDlg::kProgressMessage,
                                             42, 0);
                           }) &&
+            saved;
+    saved = ShootProgressStep(shooter, language, "progress-restarting",
+                              UpdatePhase::kEnteringUpdateMode, 0) &&
+            saved;
+    saved = ShootProgressStep(shooter, language, "progress-time-left", UpdatePhase::kWriting, 30) &&
             saved;
     saved = ShootMainWindow(shooter, language) && saved;
     saved = ShootDemo(shooter, language) && saved;

@@ -1,4 +1,4 @@
-#include "cli/TimeLeftEstimate.h"
+#include "workers/TimeLeftEstimate.h"
 
 #include <algorithm>
 #include <numeric>

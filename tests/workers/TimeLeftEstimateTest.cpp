@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/TimeLeftEstimate.h"
+#include "workers/TimeLeftEstimate.h"
 
 namespace krm::test {
 namespace {

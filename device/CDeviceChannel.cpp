@@ -102,7 +102,7 @@ int CDeviceChannel::Send(const uint8_t* request, size_t total, int timeoutMs) {
 }
 
 bool CDeviceChannel::AwaitCompletion(int timeoutMs, bool* answered) {
-    if (!completionEvent.Wait(timeoutMs)) {
+    if (!completionEvent.WaitForAnswer(timeoutMs)) {
         return false;
     }
     std::lock_guard<std::mutex> guard(handoverMutex);

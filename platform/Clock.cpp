@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,13 @@ void Clock::SleepMs(uint32_t ms) {
 std::chrono::nanoseconds Clock::RealDuration(uint32_t ms) {
     const auto real = std::chrono::nanoseconds(std::chrono::milliseconds(ms));
     return real / Speedup();
+}
+
+std::chrono::nanoseconds Clock::RealAnswerWait(uint32_t ms) {
+    constexpr auto kShortestSpedUpWait = std::chrono::milliseconds(250);
+    const auto whole = std::chrono::nanoseconds(std::chrono::milliseconds(ms));
+    return std::max(RealDuration(ms),
+                    std::min<std::chrono::nanoseconds>(whole, kShortestSpedUpWait));
 }
 
 SteadyClock::time_point Clock::RealTimeOfTick(uint32_t tick) {

@@ -22,13 +22,24 @@ bool Event::IsSet() const {
 }
 
 bool Event::Wait(int timeoutMs) const {
-    std::unique_lock<std::mutex> lock(mutex_);
     if (timeoutMs < 0) {
+        std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return set_; });
         return true;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + Clock::RealDuration(static_cast<uint32_t>(timeoutMs));
+    return WaitUntil(Clock::RealDuration(static_cast<uint32_t>(timeoutMs)));
+}
+
+bool Event::WaitForAnswer(int timeoutMs) const {
+    if (timeoutMs < 0) {
+        return Wait(timeoutMs);
+    }
+    return WaitUntil(Clock::RealAnswerWait(static_cast<uint32_t>(timeoutMs)));
+}
+
+bool Event::WaitUntil(std::chrono::steady_clock::duration limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     return changed_.wait_until(lock, deadline, [this] { return set_; });
 }
 

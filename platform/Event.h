@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -15,8 +16,12 @@ class Event {
     // True when the event is set within `timeoutMs` clock milliseconds (Clock::kInfinite: no
     // limit).
     bool Wait(int timeoutMs) const;
+    // The same, for the answer of a device: the limit lasts Clock::RealAnswerWait.
+    bool WaitForAnswer(int timeoutMs) const;
 
   private:
+    bool WaitUntil(std::chrono::steady_clock::duration limit) const;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool set_ = false;

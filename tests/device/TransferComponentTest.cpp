@@ -119,7 +119,7 @@ TEST_P(KindConstants, StartCarriesTheTargetCodeAndFinishWaitsTheKindsTimeOut) {
     loader->Replace(TransferLoader::kComponentFinish,
                     [&finishTicks](TransferLoader&, const Request&, int seen) {
                         if (seen == 0) {
-                            Clock::SetSpeedup(500);
+                            Clock::SetSpeedup(100);
                         }
                         finishTicks.push_back(Clock::TickCount());
                         return seen == 0;  // the first finish goes unanswered

@@ -1,14 +1,12 @@
 #include "tests/cli/EmulatedToolRig.h"
 
-#include <algorithm>
 #include <fstream>
 
 #include "emulator/CModelSettingsParser.h"
-#include "firmware/ComponentKind.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
-#include "resources/PackageBuilder.h"
 #include "tests/support/FaultCell.h"
+#include "tests/support/MatrixPackage.h"
 
 namespace krm::test {
 namespace {
@@ -21,20 +19,6 @@ void DrainMessages() {
     Message message;
     while (MessageQueue::ForCurrentThread().Take(&message)) {
     }
-}
-
-struct MatrixComponent {
-    const char* name;
-    PackageKind kind;
-    size_t slot;
-    uint32_t bytes;
-};
-constexpr MatrixComponent kMatrixComponents[] = {
-    {"UAMC", PackageKind::Uamc, kKindUamc, kMatrixUamcBytes},
-    {"FWUP", PackageKind::Fwup, kKindFwup, kMatrixFwupBytes}};
-
-std::vector<uint8_t> MatrixImage(const MatrixComponent& component) {
-    return ComponentBuilder(component.kind, component.bytes).Version(kMatrixVersion).Build();
 }
 
 }  // namespace
@@ -58,33 +42,15 @@ EmulatedToolRig::~EmulatedToolRig() {
 }
 
 void EmulatedToolRig::WriteMatrixPackage(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes =
-        PackageBuilder()
-            .Add(ComponentBuilder(PackageKind::Uamc, kMatrixUamcBytes).Version(kMatrixVersion))
-            .Add(ComponentBuilder(PackageKind::Fwup, kMatrixFwupBytes).Version(kMatrixVersion))
-            .Build();
+    const std::vector<uint8_t> bytes = MatrixPackage();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string EmulatedToolRig::DifferenceFromMatrixPackage() {
-    return device_->WithModel([](CDeviceModel& model) {
-        std::string difference;
-        if (!model.IsOnBus() || model.Mode() != ModelMode::Normal) {
-            difference += "not on the bus in normal mode; ";
-        }
-        for (const MatrixComponent& component : kMatrixComponents) {
-            const std::string name = component.name;
-            if (!std::ranges::equal(model.StoredImage(component.slot), MatrixImage(component))) {
-                difference += name + " stores another image; ";
-            }
-            if (model.Version(component.slot) != kMatrixVersion) {
-                difference += name + " runs " + model.Version(component.slot) + "; ";
-            }
-        }
-        return difference;
-    });
+    return device_->WithModel(
+        [](const CDeviceModel& model) { return test::DifferenceFromMatrixPackage(model); });
 }
 
 ToolCall EmulatedToolRig::Run(const std::vector<std::string>& args) {

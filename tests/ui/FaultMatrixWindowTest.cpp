@@ -1,5 +1,6 @@
 // Every fault of the emulator's plan at every point of an update, through the window: the status
-// the update posts, the status line afterwards, and a second update from a new window.
+// the update posts, the status line afterwards, and a second update from a new window; after
+// each success, what the device stores and runs.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -10,8 +11,8 @@
 #include <optional>
 
 #include "platform/Clock.h"
-#include "resources/PackageBuilder.h"
 #include "tests/support/FaultCell.h"
+#include "tests/support/MatrixPackage.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/StatusFont.h"
 
@@ -51,11 +52,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         UiFixture::SetUp();
         ASSERT_TRUE(directory_.isValid());
         package_ = directory_.filePath("matrix.bin");
-        const std::vector<uint8_t> bytes =
-            PackageBuilder()
-                .Add(ComponentBuilder(PackageKind::Uamc, kMatrixUamcBytes).Version(kMatrixVersion))
-                .Add(ComponentBuilder(PackageKind::Fwup, kMatrixFwupBytes).Version(kMatrixVersion))
-                .Build();
+        const std::vector<uint8_t> bytes = MatrixPackage();
         QFile file(package_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -102,6 +99,12 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         CloseMainDialog(dialog);
     }
 
+    // What the device stores and runs, against the package.
+    std::string HeldAgainstPackage() {
+        return Device().WithModel(
+            [](const CDeviceModel& model) { return DifferenceFromMatrixPackage(model); });
+    }
+
     static void ExpectShown(const WindowOutcome& outcome) {
         EXPECT_EQ(outcome.statusId, outcome.result == 0 ? 4005 : 4006);
         EXPECT_EQ(outcome.warning, outcome.result != 0);
@@ -122,6 +125,9 @@ TEST_P(WindowFaultMatrixTest, ShowsThePromisedResultAndTheDeviceTakesASecondUpda
     EXPECT_TRUE(cell.Expects(first.result))
         << "got " << first.result << ", expected " << cell.ExpectedText();
     ExpectShown(first);
+    if (first.result == 0) {
+        EXPECT_EQ(HeldAgainstPackage(), "") << "after the first update's success";
+    }
 
     if (cell.afterwards == Afterwards::Replug) {
         PlugDevice(cell.settings);
@@ -132,6 +138,7 @@ TEST_P(WindowFaultMatrixTest, ShowsThePromisedResultAndTheDeviceTakesASecondUpda
     Update(&second, cell.speedup);
     EXPECT_EQ(second.result, 0);
     ExpectShown(second);
+    EXPECT_EQ(HeldAgainstPackage(), "") << "after the second update's success";
 
     std::cout << cell.Row("window", first.result, first.Text(), second.result) << std::endl;
 }

@@ -15,6 +15,10 @@ configure() {  # dir, extra cmake arguments...
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
+# The sanitizer tiers build at -O1: half the compile time of -O2 under the sanitizers, which is
+# what they spend most of their time on, and the optimisation level their docs advise.
+sanitizer_opt=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+
 for tier in $tiers; do
     echo "=== tier: $tier"
     case $tier in
@@ -31,14 +35,15 @@ for tier in $tiers; do
         ctest --test-dir build -L unit -j "$jobs" --output-on-failure
         ;;
     asan)
-        configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF
+        configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF "$sanitizer_opt"
         cmake --build build-asan -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
             ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
         ;;
     tsan)
-        configure build-tsan -DKRM_SANITIZE=thread -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF
+        configure build-tsan -DKRM_SANITIZE=thread -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF \
+            "$sanitizer_opt"
         cmake --build build-tsan -j "$jobs"
         TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L unit -j "$jobs" --output-on-failure
         ;;

@@ -29,10 +29,12 @@ void Warn() {
 }
 
 // The first request to stop warns; the next Ctrl+C or SIGTERM is handled as before the notice.
+// The handling is put back before the warning goes out, so a second request sent on seeing the
+// warning always meets it.
 void OnStopRequest(int /*signal*/) {
-    Warn();
     sigaction(SIGINT, &previous[kInterrupt], nullptr);
     sigaction(SIGTERM, &previous[kTerminate], nullptr);
+    Warn();
 }
 
 void OnHangup(int /*signal*/) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -23,7 +24,9 @@ class InspectTest : public ::testing::Test {
         return path_;
     }
 
-    const std::string path_ = ::testing::TempDir() + "inspect-test.bin";
+    // One file per test process: ctest runs the tests of this binary side by side.
+    const std::string path_ =
+        ::testing::TempDir() + "inspect-test-" + std::to_string(::getpid()) + ".bin";
 };
 
 TEST_F(InspectTest, ExportedCarriedPackageShowsBothComponentsAt313AndIntact) {

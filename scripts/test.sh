@@ -9,25 +9,29 @@ tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb win}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 
-configure() {  # dir, extra cmake arguments...
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Line tables only (-g1): every failure and sanitizer report still names file and line, and the
+# builds take a third less time than with full debug information.
+configure() {  # dir, optimisation, extra cmake arguments...
+    local dir=$1 opt=$2
+    shift 2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" "$@" >/dev/null
 }
 
 # The sanitizer tiers build at -O1: half the compile time of -O2 under the sanitizers, which is
 # what they spend most of their time on, and the optimisation level their docs advise.
-sanitizer_opt=-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+sanitizer_opt=-O1
 
 for tier in $tiers; do
-    echo "=== tier: $tier"
+    echo "=== tier: $tier (at ${SECONDS}s)"
     case $tier in
     unit)
         # Our own sources stay as clang-format writes them.
         find app bench cli demo device emulator firmware framework fuzz platform resources tests \
             uhid ui workers \( -name '*.cpp' -o -name '*.h' \) -print0 |
             xargs -0 clang-format --dry-run -Werror
-        configure build
+        configure build -O2
         cmake --build build -j "$jobs"
         # The core under clang-tidy's bugprone and concurrency checks (.clang-tidy).
         find platform device firmware workers -maxdepth 1 -name '*.cpp' -print0 |
@@ -35,33 +39,33 @@ for tier in $tiers; do
         ctest --test-dir build -L unit -j "$jobs" --output-on-failure
         ;;
     asan)
-        configure build-asan -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF "$sanitizer_opt"
+        configure build-asan "$sanitizer_opt" -DKRM_SANITIZE=address -DKRM_BUILD_BENCH=OFF
         cmake --build build-asan -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
             ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
         ;;
     tsan)
-        configure build-tsan -DKRM_SANITIZE=thread -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF \
-            "$sanitizer_opt"
+        configure build-tsan "$sanitizer_opt" -DKRM_SANITIZE=thread -DKRM_BUILD_BENCH=OFF \
+            -DKRM_BUILD_UI=OFF
         cmake --build build-tsan -j "$jobs"
         TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L unit -j "$jobs" --output-on-failure
         ;;
     fuzz)
-        configure build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        configure build-fuzz -O2 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
             -DKRM_BUILD_FUZZ=ON -DKRM_BUILD_TESTS=OFF -DKRM_BUILD_BENCH=OFF -DKRM_BUILD_UI=OFF
         cmake --build build-fuzz -j "$jobs"
         ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure
         ;;
     vm)
         bash scripts/install-deps.sh vm
-        configure build
+        configure build -O2
         cmake --build build -j "$jobs"
         ctest --test-dir build -L vm --output-on-failure
         ;;
     deb)
         bash scripts/install-deps.sh deb
-        configure build
+        configure build -O2
         cmake --build build -j "$jobs"
         ctest --test-dir build -L deb --output-on-failure
         ;;
@@ -71,7 +75,7 @@ for tier in $tiers; do
         export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all
         mkdir -p "$WINEPREFIX"
         # The unit tier's native build, when there, is what the Windows outputs are compared with.
-        configure build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        configure build-win -O2 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
             -DKRM_BUILD_UI=OFF -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
         wineserver -p  # one server for the whole tier rather than one per wine start
         trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -89,3 +93,4 @@ for tier in $tiers; do
         ;;
     esac
 done
+echo "=== all tiers passed in ${SECONDS}s"

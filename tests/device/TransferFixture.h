@@ -13,6 +13,7 @@
 #include "device/CommandBlock.h"
 #include "device/DeviceIdentity.h"
 #include "tests/device/TransferLoader.h"
+#include "tests/support/AwaitTrue.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
 
@@ -69,10 +70,7 @@ class TransferFixture : public EmulatedBusTest {
 
     // Waits until the receive thread has seen the device leave (bounded, for tests only).
     void AwaitLinkStopped() const {
-        for (int tries = 0; tries < 5000 && channel->stopped.load() == 0; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_NE(channel->stopped.load(), 0);
+        ASSERT_TRUE(AwaitTrue([this] { return channel->stopped.load() != 0; }));
     }
 
     std::vector<std::pair<int, int>> Notifications() {

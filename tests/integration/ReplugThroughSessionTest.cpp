@@ -7,6 +7,7 @@
 #include "device/CommandStatus.h"
 #include "platform/Clock.h"
 #include "tests/integration/EmulatedDeviceRig.h"
+#include "tests/support/AwaitTrue.h"
 #include "tests/support/SessionQueueTest.h"
 #include "workers/CDeviceSession.h"
 #include "workers/CLinkOwner.h"
@@ -53,10 +54,7 @@ TEST_F(ReplugTest, ReplugBetweenProbesReopensTheLink) {
 
 // Waits until the link's receive thread has reported the loss (bounded, for tests only).
 bool AwaitLinkLost(const CDeviceCommApp& comm) {
-    for (int tries = 0; tries < 5000 && !comm.LinkLost(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return comm.LinkLost();
+    return AwaitTrue([&] { return comm.LinkLost(); });
 }
 
 // Only the dead link is closed, and the reported mode is forgotten so that the next probe

@@ -6,6 +6,7 @@
 
 #include "device/DeviceIdentity.h"
 #include "platform/VendorDescriptor.h"
+#include "tests/support/AwaitTrue.h"
 
 namespace krm::test {
 namespace {
@@ -77,9 +78,7 @@ void ScriptedHidDevice::SendMessage(std::span<const uint8_t> message, uint8_t fi
 }
 
 void ScriptedHidDevice::AwaitInputRead() const {
-    for (int tries = 0; tries < 5000 && bus_.QueuedInput(path_) > 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    AwaitTrue([this] { return bus_.QueuedInput(path_) == 0; });
     // The receive thread hands a read report over right after reading it.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

@@ -6,6 +6,7 @@
 #include "device/CDeviceCommApp.h"
 #include "device/DeviceIdentity.h"
 #include "platform/VendorDescriptor.h"
+#include "tests/support/AwaitTrue.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
 #include "tests/workers/SpedUpClockTest.h"
@@ -79,10 +80,10 @@ TEST_F(EmulatedDevicePlaceTest, StaysOnItsPortThroughTheRestartIntoUpdateMode) {
               0);
     comm.CloseLink();
     std::string after;
-    for (int tries = 0; tries < 1000 && after.empty(); ++tries) {
-        Clock::SleepMs(10);
+    AwaitTrue([&] {
         after = DevicePlace::OfMode(rig.Bus(), kModeUpdate);
-    }
+        return !after.empty();
+    });
     EXPECT_EQ(after, before);
     EXPECT_EQ(before, rig.Device().Place());
     EXPECT_NE(rig.Device().Path(), normalPath);

@@ -36,7 +36,13 @@ uint32_t Clock::TickCount() {
 }
 
 void Clock::SleepMs(uint32_t ms) {
+#ifdef _WIN32
+    // Windows sleeps in whole milliseconds and makes a shorter sleep none at all: a sped-up pause
+    // would not pause, and a count of pauses would run out at once.
+    std::this_thread::sleep_for(std::chrono::ceil<std::chrono::milliseconds>(RealDuration(ms)));
+#else
     std::this_thread::sleep_for(RealDuration(ms));
+#endif
 }
 
 std::chrono::nanoseconds Clock::RealDuration(uint32_t ms) {

@@ -67,10 +67,11 @@ CMainDlg::CMainDlg() : CDialog(kTemplateId) {
 }
 
 CMainDlg::~CMainDlg() {
+    // The update thread first: it uses the link and reads the package's slots until it ends.
+    ReleaseUpdater();
     CloseDeviceLink();
     ReleaseSlots();
     progressDialog.DestroyWindow();
-    ReleaseUpdater();
     watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
     GiveUpWatcher();
     commandInterface.SetNotificationSink(nullptr);
@@ -534,8 +535,10 @@ void CMainDlg::FailStart() {
 }
 
 // Stops the update thread, then closes the link it used and forgets the job.
+// Waits for the update thread however long it takes, as the session does: its own time-outs
+// bound it, and closing the link under it could leave the device in its loader.
 void CMainDlg::ReleaseUpdater() {
-    updater.Stop(CFirmUpdater::kStopTimeoutMs);
+    updater.WaitUntilEnded();
     if (updaterHoldsLink) {
         commandInterface.CloseLink();
         updater.SetCommandInterface(nullptr);

@@ -8,8 +8,11 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "emulator/CDeviceModel.h"
+#include "firmware/ComponentKind.h"
 #include "framework/CDialog.h"
 #include "framework/CPostedMessageEvent.h"
 #include "platform/Clock.h"
@@ -272,6 +275,23 @@ TEST_F(UpdateRunTest, StepNamesTheComponentBeingWrittenAndTheTimeLeft) {
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), 4005);
     CloseMainDialog(dialog);
+}
+
+// The window gone while the update runs (the session ends, the program is told to quit): the
+// update ends first, and only then do the link and the package's data go. Closing the link under
+// it would leave the device in its loader with half an image.
+TEST_F(UpdateRunTest, DestroyingTheWindowDuringTheUpdateLetsTheUpdateEndFirst) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    ASSERT_TRUE(WaitFor([&] { return lastMode.load() == kModeUpdate; }));
+    dialog.reset();
+    const auto versions = Device().WithModel([](CDeviceModel& model) {
+        return std::vector<std::string>{model.Version(kKindUamc), model.Version(kKindFwup)};
+    });
+    EXPECT_EQ(versions, (std::vector<std::string>{"3.13", "3.13"}));
 }
 
 struct RunCase {

@@ -34,7 +34,7 @@ if [[ $set_name == win ]]; then
     # The Windows cross build (posix thread model for std::thread) and wine to run what it makes;
     # googletest brings the test framework's sources, built with the cross compiler.
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               mingw-w64-x86-64-dev googletest wine wine64)
+               mingw-w64-x86-64-dev googletest wine wine64 icoutils)
 fi
 
 missing=()

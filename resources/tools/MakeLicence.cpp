@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/tools/WriteWhole.h"
+
 namespace {
 
 // The code point at `at`, advancing it; none for a malformed or overlong sequence.
@@ -99,18 +101,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not UTF-8 text with LF line breaks\n", argv[1]);
         return 1;
     }
-    const std::string temporary = std::string(argv[2]) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        std::perror(temporary.c_str());
-        return 1;
-    }
-    const bool written =
-        std::fwrite(converted->data(), 1, converted->size(), file) == converted->size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), argv[2]) != 0) {
-        std::perror(argv[2]);
-        std::remove(temporary.c_str());
-        return 1;
-    }
-    return 0;
+    return krm::WriteWhole(argv[2], converted->data(), converted->size()) ? 0 : 1;
 }

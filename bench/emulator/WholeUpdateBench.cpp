@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bench/emulator/FrameFigures.h"
+#include "bench/emulator/ThreadCpuSampler.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
@@ -22,6 +24,7 @@ using Slots = std::array<ComponentSlot, kComponentKinds>;
 
 constexpr uint32_t kRampMs = 20 * 500;
 constexpr uint32_t kPatienceMs = 30 * 60 * 1000;
+constexpr const char* kDeviceThread = "krm-emulated";
 
 ModelSettings NormalMode(uint32_t reportMs) {
     ModelSettings settings;
@@ -73,6 +76,20 @@ double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs
            (count.outputReports + count.requests) * reportMs;
 }
 
+// The host's threads (the session's pump, watcher, link, receive and update threads) beside the
+// emulated device's ("krm-emulated"), each as a share of one core over the update's wall time,
+// and the whole process's. Figures of the last iteration.
+void ReportCpuShares(benchmark::State& state, const ThreadCpuSampler& threads, double cpuSeconds,
+                     double measuredMs) {
+    const double iterations = static_cast<double>(state.iterations());
+    const double lastWallSeconds = measuredMs / iterations / 1000.0;
+    state.counters["host_cpu_percent"] =
+        100.0 * threads.SecondsOfAllBut(kDeviceThread) / lastWallSeconds;
+    state.counters["device_cpu_percent"] =
+        100.0 * threads.SecondsOf(kDeviceThread) / lastWallSeconds;
+    state.counters["process_cpu_percent"] = 100.0 * cpuSeconds / (measuredMs / 1000.0);
+}
+
 void BM_CarriedWholeUpdate(benchmark::State& state) {
     const auto reportMs = static_cast<uint32_t>(state.range(0));
     Slots slots;
@@ -82,11 +99,20 @@ void BM_CarriedWholeUpdate(benchmark::State& state) {
         return;
     }
     EmulatedHidBus bus;
+    std::optional<ThreadCpuSampler> threads;
+    double cpuSeconds = 0;
     const std::optional<double> measuredMs = TimeIterations(
-        state, [&] { return UpdateOnNewDevice(slots, bus, bus, reportMs) == 0; },
-        "the update failed");
+        state,
+        [&] {
+            threads.emplace();
+            const bool worked = UpdateOnNewDevice(slots, bus, bus, reportMs) == 0;
+            threads->Stop();
+            return worked;
+        },
+        "the update failed", &cpuSeconds);
     if (measuredMs) {
         ReportFigures(state, count, YardstickMs(slots, count, reportMs), *measuredMs);
+        ReportCpuShares(state, *threads, cpuSeconds, *measuredMs);
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds every kind of report file against docs/report.schema.json: `report` on an emulated
 device, `update --report` after an update that worked and one that failed, the replay fixtures
-kept in the repository, and any further files named on the command line (the window's save).
+kept in the repository, and any further files named on the command line.
 
 Usage: report-schema.py TOOL SCHEMA FIXTURE_DIR [REPORT...]
 Exits 77 (skipped) without python3-jsonschema."""

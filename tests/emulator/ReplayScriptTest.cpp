@@ -101,6 +101,34 @@ TEST(ReplayScriptTest, SaysWhenTheHostGoesOnPastTheRecording) {
         << divergence;
 }
 
+// Two threads of the host read versions at once: a whole one-report request answered by reports
+// may come a little ahead of its recorded turn and still gets its own answer; a request whose
+// turn brings a restart may not be overtaken.
+TEST(ReplayScriptTest, TakesInterleavedVersionReadsInEitherOrder) {
+    std::string error;
+    std::optional<CReplayScript> script = CReplayScript::Load({{0, "+ 4021"},
+                                                               {1, Line('>', 0x80, 0x00)},
+                                                               {2, Line('<', 0x83, 0x00)},
+                                                               {3, Line('>', 0x80, 0x21)},
+                                                               {4, Line('<', 0x83, 0x21)},
+                                                               {5, Line('>', 0x80, 0x01)},
+                                                               {6, "-"},
+                                                               {7, Line('>', 0x80, 0x22)},
+                                                               {8, Line('<', 0x83, 0x22)}},
+                                                              &error);
+    ASSERT_TRUE(script) << error;
+    std::vector<ReplayAction> actions;
+    std::string divergence;
+    ASSERT_TRUE(script->OnHostReport(HostReport(0x80, 0x21), &actions, &divergence)) << divergence;
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].report[1], 0x21);
+    ASSERT_TRUE(script->OnHostReport(HostReport(0x80, 0x00), &actions, &divergence)) << divergence;
+    EXPECT_EQ(actions[0].report[1], 0x00);
+    EXPECT_FALSE(script->OnHostReport(HostReport(0x80, 0x22), &actions, &divergence));
+    EXPECT_NE(divergence.find("request 3 differs from trace line 6"), std::string::npos)
+        << divergence;
+}
+
 struct BadRecording {
     const char* name;
     std::vector<CReplayScript::RecordedLine> lines;

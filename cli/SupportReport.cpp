@@ -116,6 +116,9 @@ std::string SupportReport::UpdateSummary() const {
             : " in step " + update_->steps.back().phase +
                   (update_->steps.back().component.empty() ? ""
                                                            : " " + update_->steps.back().component);
+    if (!update_->ended) {
+        return "Last update: had not ended when this was written" + where + "\n";
+    }
     if (update_->status == 0) {
         return "Last update: ended with status 0 (success)\n";
     }
@@ -191,8 +194,9 @@ nlohmann::ordered_json SupportReport::UpdateJson() const {
         return nullptr;
     }
     nlohmann::ordered_json json;
-    json["status"] = update_->status;
-    json["status_text"] = DescribeStatus(update_->status).meaning;
+    json["ended"] = update_->ended;
+    json["status"] = update_->ended ? nlohmann::ordered_json(update_->status) : nullptr;
+    json["status_text"] = update_->ended ? DescribeStatus(update_->status).meaning : "not ended";
     json["steps"] = nlohmann::ordered_json::array();
     for (const Step& step : update_->steps) {
         nlohmann::ordered_json item;

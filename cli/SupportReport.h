@@ -38,7 +38,8 @@ class SupportReport {
         int status = 0;         // 0 for a step the update went past
     };
     struct Update {
-        int status = 0;
+        bool ended = false;  // false in a file written while the update runs
+        int status = 0;      // once ended
         std::vector<Step> steps;
     };
 

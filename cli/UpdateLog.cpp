@@ -25,6 +25,7 @@ bool UpdateLog::Enter(const UpdateState& state, const std::string& component) {
 }
 
 void UpdateLog::End(int status, const std::string& phase, const std::string& component) {
+    update_.ended = true;
     update_.status = status;
     if (update_.steps.empty()) {
         return;

@@ -100,8 +100,7 @@ bool CReplayScript::Matches(const Step& step, std::span<const uint8_t> got) {
 // A whole request in one report (its first and last at once), answered by reports only.
 bool CReplayScript::MayComeEarly(const Block& block) const {
     constexpr uint8_t kWholeRequest = 0x80;
-    return steps_[block.request].line.report[0] == kWholeRequest &&
-           !block.actions.empty() &&
+    return steps_[block.request].line.report[0] == kWholeRequest && !block.actions.empty() &&
            std::ranges::all_of(block.actions, [](const ReplayAction& action) {
                return action.type == ReplayAction::Type::kSend;
            });

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "cli/ReportTraceReader.h"
 #include "emulator/CModelSettingsParser.h"
 #include "emulator/CSettingsValue.h"
 #include "platform/Clock.h"
@@ -43,6 +44,9 @@ BusSession::~BusSession() {
     if (device_) {
         device_->Stop();
     }
+    if (replay_) {
+        replay_->Stop();
+    }
     if (previousSpeedup_) {
         Clock::SetSpeedup(*previousSpeedup_);
     }
@@ -59,33 +63,73 @@ int BusSession::OpenFor(ToolContext& context) {
 bool BusSession::Open(const ToolOptions& options, std::ostream& traceOut, std::string* error) {
     HidBus* bus = &HidBus::Active();
     if (options.emulate) {
-        std::string items = *options.emulate;
-        std::optional<uint32_t> speedup;
-        ModelSettings settings;
-        if (!TakeSpeedup(&items, &speedup, error) ||
-            !CModelSettingsParser::Parse(items, &settings, error)) {
+        if (!OpenEmulated(*options.emulate, traceOut, error)) {
             return false;
         }
-        if (speedup) {
-            previousSpeedup_ = Clock::Speedup();
-            Clock::SetSpeedup(*speedup);
-        }
-        emulatedBus_ = std::make_unique<EmulatedHidBus>();
-        device_ = CBusDeviceAdapter::Create(*emulatedBus_, settings);
-        device_->Start();
         bus = emulatedBus_.get();
     }
-    if (options.trace) {
-        // Reports cross on the receive thread and the sender's thread at once.
-        tracingBus_ =
-            std::make_unique<TracingHidBus>(*bus, [this, &traceOut](const std::string& line) {
-                std::lock_guard<std::mutex> guard(traceMutex_);
-                traceOut << line << '\n';
-            });
-        bus = tracingBus_.get();
-    }
-    HidBus::Install(bus);
+    // Reports cross on the receive thread and the sender's thread at once.
+    tracingBus_ = std::make_unique<TracingHidBus>(
+        *bus, [this, &traceOut, trace = options.trace](const std::string& line) {
+            recorder_.Record(line);
+            if (trace) {
+                Say(traceOut, line);
+            }
+        });
+    HidBus::Install(tracingBus_.get());
     return true;
+}
+
+bool BusSession::OpenEmulated(const std::string& emulate, std::ostream& err, std::string* error) {
+    std::string items = emulate;
+    std::optional<uint32_t> speedup;
+    ModelSettings settings;
+    if (!TakeSpeedup(&items, &speedup, error) ||
+        !CModelSettingsParser::Parse(items, &settings, error)) {
+        return false;
+    }
+    emulatedBus_ = std::make_unique<EmulatedHidBus>();
+    if (!settings.replayFile.empty()) {
+        if (!StartReplay(settings.replayFile, err, error)) {
+            return false;
+        }
+    } else {
+        device_ = CBusDeviceAdapter::Create(*emulatedBus_, settings);
+    }
+    if (speedup) {
+        previousSpeedup_ = Clock::Speedup();
+        Clock::SetSpeedup(*speedup);
+    }
+    if (device_) {
+        device_->Start();
+    }
+    if (replay_) {
+        replay_->Start();
+    }
+    return true;
+}
+
+bool BusSession::StartReplay(const std::string& file, std::ostream& err, std::string* error) {
+    std::string reason;
+    const auto lines = ReportTraceReader::Read(file, &reason);
+    std::optional<CReplayScript> script;
+    if (lines) {
+        script = CReplayScript::Load(*lines, &reason);
+    }
+    if (!script) {
+        *error = "replay: " + reason;
+        return false;
+    }
+    replay_ = std::make_shared<CReplayDevice>(
+        *emulatedBus_, std::move(*script), [this, &err](const std::string& difference) {
+            Say(err, "krm2468-tool: replay stopped: " + difference);
+        });
+    return true;
+}
+
+void BusSession::Say(std::ostream& out, const std::string& line) {
+    std::lock_guard<std::mutex> guard(traceMutex_);
+    out << line << '\n';
 }
 
 }  // namespace krm

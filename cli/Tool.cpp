@@ -22,6 +22,7 @@ constexpr std::array kSubcommands = {
     Subcommand{"update", RunUpdate},
     Subcommand{"inspect", RunInspect},
     Subcommand{"export-carried", RunExportCarried},
+    Subcommand{"report", RunReport},
 };
 
 }  // namespace
@@ -34,9 +35,13 @@ Subcommands:
                                 this user may open them
   versions                      open the link and read the five component versions ("---"
                                 where the device does not tell)
-  update [--package FILE] [--yes]
+  update [--package FILE] [--yes] [--report REPORT]
                                 update the device with the carried package (or FILE); asks
-                                first when nothing is out of date, unless --yes is given
+                                first when nothing is out of date, unless --yes is given;
+                                REPORT: write a report of the update when it ends
+  report FILE                   write a report to send with a problem: program, system,
+                                package, device and its versions, the last reports both ways
+                                (JSON, docs/report.md; no serial numbers, host or user names)
   command CODE [--block HEX] [--buffer HEX | --buffer-size N]
                                 run one numbered command (0 to 166); print its status, the
                                 188-byte block after it and the caller buffer
@@ -52,9 +57,11 @@ Global options:
   --emulate[=KEY=VALUE,...]     work on an in-process bus with an emulated KRM-2468; settings
                                 such as mode=update, version=3.13, report-ms=1, restart-ms=500,
                                 and faults (see docs/emulator.md); speedup=N runs the whole
-                                call on a clock N times fast
+                                call on a clock N times fast; replay=REPORT answers as the
+                                device recorded in REPORT did
   --trace     every report to standard error, one line each: '>' to the device, '<' from
-              it, then the 64 bytes after the report identifier in hex
+              it, then the 64 bytes after the report identifier in hex; '+ PPPP' when the
+              device is opened showing product PPPP, '-' when it leaves the bus
   --json      machine-readable output, one JSON document
   --help      this text
   --version   the tool's name and version

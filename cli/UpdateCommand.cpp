@@ -10,12 +10,14 @@
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
 #include "cli/InterruptNotice.h"
+#include "cli/PackageComponents.h"
 #include "cli/ProgressBar.h"
 #include "cli/Subcommands.h"
 #include "cli/TerminalWidth.h"
 #include "cli/TextEncoding.h"
 #include "cli/ToolTexts.h"
 #include "cli/UpdateReport.h"
+#include "cli/UpdateReportFile.h"
 #include "device/CommandStatus.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
@@ -173,26 +175,19 @@ int RefuseBusy(ToolContext& context, UpdateReport& report, UpdateReport::Step st
     return report.FailedBefore(step, kStatusDeviceBusy);
 }
 
-}  // namespace
-
-int RunUpdate(ToolContext& context) {
-    const std::optional<std::string> packageFile = context.args.TakeOption("--package");
-    const bool yes = context.args.TakeFlag("--yes");
-    if (const int usage = RejectLeftovers(context); usage != kExitOk) {
-        return usage;
-    }
-    BusSession bus;
-    if (const int usage = bus.OpenFor(context); usage != kExitOk) {
-        return usage;
-    }
+int Update(ToolContext& context, const std::optional<std::string>& packageFile, bool yes,
+           UpdateReportFile& file) {
+    UpdateLog& log = file.Log();
+    log.Enter("package");
     Slots slots;
     std::optional<PackageFault> refusal;
     if (!LoadPackage(context, packageFile, &slots, &refusal)) {
-        return UpdateReport(context, {})
+        return UpdateReport(context, {}, log)
             .FailedBefore(UpdateReport::Step::kPackage, kStatusComponentRejected);
     }
     const std::vector<ProgressBar::Component> components = ComponentsOf(slots);
-    UpdateReport report(context, TagsOf(components));
+    UpdateReport report(context, TagsOf(components), log);
+    file.SetPackage(packageFile ? "file" : "carried", PackageComponents(slots));
     if (const int refused = CheckComponents(context, refusal); refused != kStatusOk) {
         return report.FailedBefore(UpdateReport::Step::kPackage, refused);
     }
@@ -201,11 +196,13 @@ int RunUpdate(ToolContext& context) {
         context.err << "krm2468-tool: cannot watch the bus\n";
         return report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
     }
+    log.Enter("search");
     if (!FindDevice(context, session)) {
         return session.DeviceBusy()
                    ? RefuseBusy(context, report, UpdateReport::Step::kSearch)
                    : report.FailedBefore(UpdateReport::Step::kSearch, kStatusNoLink);
     }
+    file.SetVersions(session.Versions());
     if (!context.options.json) {
         context.out << "Device versions:\n";
         PrintVersions(context.out, session.Versions());
@@ -220,12 +217,18 @@ int RunUpdate(ToolContext& context) {
     }
     ProgressBar bar(context.out, context.terminal, components,
                     [] { return TerminalWidth(STDOUT_FILENO); });
-    if (!session.StartUpdate(UpdateJob::OfSlots(slots),
-                             [&bar, showProgress](int percent, const UpdateState& state) {
-                                 if (showProgress) {
-                                     bar.Show(percent, state, Clock::TickCount());
-                                 }
-                             })) {
+    const std::vector<std::string> tags = TagsOf(components);
+    log.Enter("start");
+    file.Save();
+    if (!session.StartUpdate(UpdateJob::OfSlots(slots), [&](int percent, const UpdateState& state) {
+            if (showProgress) {
+                bar.Show(percent, state, Clock::TickCount());
+            }
+            const std::string tag = state.index < tags.size() ? tags[state.index] : "";
+            if (state.phase != UpdatePhase::kIdle && log.Enter(state, tag)) {
+                file.Save();
+            }
+        })) {
         context.err << "krm2468-tool: " << kFailed << " (the update could not start)\n";
         return report.FailedBefore(UpdateReport::Step::kStart, kStatusNoLink);
     }
@@ -241,11 +244,33 @@ int RunUpdate(ToolContext& context) {
         return RefuseBusy(context, report, UpdateReport::Step::kStart);
     }
     bar.Close();
+    if (session.Outcome().versionsAfter) {
+        file.SetVersions(*session.Outcome().versionsAfter);
+    }
     const int exitCode = report.Finished(session.Outcome());
     if (session.Outcome().status != kStatusOk && session.UpdateModeDenied()) {
         context.err << "krm2468-tool: " << AccessFix::kUpdateModeDenied << "\n";
         AccessFix().Print(context.err);
     }
+    return exitCode;
+}
+
+}  // namespace
+
+int RunUpdate(ToolContext& context) {
+    const std::optional<std::string> packageFile = context.args.TakeOption("--package");
+    const std::optional<std::string> reportFile = context.args.TakeOption("--report");
+    const bool yes = context.args.TakeFlag("--yes");
+    if (const int usage = RejectLeftovers(context); usage != kExitOk) {
+        return usage;
+    }
+    BusSession bus;
+    if (const int usage = bus.OpenFor(context); usage != kExitOk) {
+        return usage;
+    }
+    UpdateReportFile file(context, bus, reportFile);
+    const int exitCode = Update(context, packageFile, yes, file);
+    file.Save();
     return exitCode;
 }
 

@@ -26,10 +26,11 @@ const char* StepKey(UpdateReport::Step step) {
 
 }  // namespace
 
-UpdateReport::UpdateReport(ToolContext& context, std::vector<std::string> tags)
-    : context_(context), tags_(std::move(tags)) {}
+UpdateReport::UpdateReport(ToolContext& context, std::vector<std::string> tags, UpdateLog& log)
+    : context_(context), tags_(std::move(tags)), log_(log) {}
 
 int UpdateReport::NothingWritten() {
+    log_.End(kStatusOk);
     if (!context_.options.json) {
         context_.out << kNothingWritten << "\n";
     }
@@ -37,6 +38,8 @@ int UpdateReport::NothingWritten() {
 }
 
 int UpdateReport::FailedBefore(Step step, int status) {
+    log_.Enter(StepKey(step));
+    log_.End(status);
     nlohmann::ordered_json json = Document(status, 0);
     Describe(json, status, StepKey(step));
     return Print(json, kExitFailed);
@@ -46,6 +49,8 @@ int UpdateReport::Finished(const UpdateOutcome& outcome) {
     nlohmann::ordered_json json = Document(outcome.status, outcome.written);
     json["updated"] = outcome.status == kStatusOk;
     const UpdateState& step = outcome.endedIn;
+    const bool entry = step.phase == UpdatePhase::kWriting || step.phase == UpdatePhase::kFinishing;
+    log_.End(outcome.status, PhaseKey(step.phase), entry ? TagAt(step.index) : std::string());
     if (outcome.status != kStatusOk) {
         Describe(json, outcome.status, PhaseKey(step.phase));
         if (step.phase == UpdatePhase::kWriting || step.phase == UpdatePhase::kFinishing) {

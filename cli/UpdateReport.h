@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/ToolContext.h"
+#include "cli/UpdateLog.h"
 #include "workers/UpdateOutcome.h"
 
 namespace krm {
@@ -16,8 +17,9 @@ class UpdateReport {
     // The tool's own steps, before the update thread runs.
     enum class Step { kPackage, kSearch, kStart };
 
-    // `tags`: the package's components in the job's order, as the tool names them.
-    UpdateReport(ToolContext& context, std::vector<std::string> tags);
+    // `tags`: the package's components in the job's order, as the tool names them. The ending
+    // goes into `log` as well.
+    UpdateReport(ToolContext& context, std::vector<std::string> tags, UpdateLog& log);
 
     // Nothing out of date, and nothing written.
     int NothingWritten();
@@ -37,6 +39,7 @@ class UpdateReport {
 
     ToolContext& context_;
     std::vector<std::string> tags_;
+    UpdateLog& log_;
 };
 
 }  // namespace krm

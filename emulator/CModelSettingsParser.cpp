@@ -101,6 +101,17 @@ bool CModelSettingsParser::ApplyItem(std::string_view key, std::string_view valu
         }
         return valid;
     }
+    if (key == "serial") {
+        const bool valid = CSettingsValue::IsPortName(value);
+        if (valid) {
+            settings->serialNumber = std::string(value);
+        }
+        return valid;
+    }
+    if (key == "replay") {
+        settings->replayFile = std::string(value);
+        return !value.empty();
+    }
     if (key == "versions-in-update") {
         return SetFlag(value, &settings->versionsInUpdateMode);
     }

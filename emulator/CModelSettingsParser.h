@@ -9,9 +9,9 @@ namespace krm {
 
 // Reads a "key=value,key=value" settings string onto `settings`, leaving unnamed settings as
 // they are. Keys, in docs/emulator.md: mode, product, version, tipa, uamc, fwup, fqi, agpf,
-// access, port, versions-in-update, report-ms, restart-ms, finish-ms, finish-<tag>-ms, step-ms,
-// ramp-unplug-ms, nak, drop, bad-length, bad-kind, bad-opcode, last-block-result, unplug,
-// no-update-mode, versions-fail, keep-old.
+// access, port, serial, replay, versions-in-update, report-ms, restart-ms, finish-ms,
+// finish-<tag>-ms, step-ms, ramp-unplug-ms, nak, drop, bad-length, bad-kind, bad-opcode,
+// last-block-result, unplug, no-update-mode, versions-fail, keep-old.
 class CModelSettingsParser {
   public:
     // False on the first malformed item, with the reason in `error` (when given); `settings` may

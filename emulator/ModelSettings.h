@@ -37,6 +37,10 @@ struct ModelSettings {
     // The port the device is plugged into on the in-process bus, by name, so that programs apart
     // agree on its update lock; empty: a port of this process's own. Only that bus models it.
     std::string busPort;
+    // The serial number the device shows on the in-process bus; empty: none.
+    std::string serialNumber;
+    // A report file (docs/report.md) whose recorded device answers in the model's place.
+    std::string replayFile;
 };
 
 }  // namespace krm

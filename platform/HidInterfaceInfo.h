@@ -21,6 +21,8 @@ struct HidInterfaceInfo {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t version = 0;
+    // The device's serial number where the bus tells it; personal: never in a report.
+    std::string serialNumber;
     std::vector<uint8_t> descriptor;  // raw report descriptor
     // What the system's own HID parser found, from a bus that gives no raw descriptor (Windows);
     // used only while `descriptor` is empty.

@@ -16,7 +16,28 @@ std::unique_ptr<HidConnection> TracingHidBus::Open(const std::string& path) {
     if (!connection) {
         return nullptr;
     }
-    return std::make_unique<TracingHidConnection>(std::move(connection), sink_);
+    HidInterfaceInfo info;
+    if (connection->GetInfo(&info) && IsNewOpen(path, info.productId)) {
+        sink_(FormatOpenLine(info.productId));
+    }
+    auto connectionSink = [sink = sink_, lastOpen = lastOpen_](const std::string& line) {
+        if (line == kLeftLine) {
+            std::lock_guard<std::mutex> guard(lastOpen->mutex);
+            lastOpen->key.clear();
+        }
+        sink(line);
+    };
+    return std::make_unique<TracingHidConnection>(std::move(connection), connectionSink);
+}
+
+bool TracingHidBus::IsNewOpen(const std::string& path, uint16_t productId) {
+    const std::string key = path + '\n' + std::to_string(productId);
+    std::lock_guard<std::mutex> guard(lastOpen_->mutex);
+    if (lastOpen_->key == key) {
+        return false;
+    }
+    lastOpen_->key = key;
+    return true;
 }
 
 std::string TracingHidBus::FormatLine(char direction, const uint8_t* report, size_t length) {
@@ -26,6 +47,15 @@ std::string TracingHidBus::FormatLine(char direction, const uint8_t* report, siz
         line += ' ';
         line += kDigits[report[i] >> 4];
         line += kDigits[report[i] & 0x0F];
+    }
+    return line;
+}
+
+std::string TracingHidBus::FormatOpenLine(uint16_t productId) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string line = "+ ";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        line += kDigits[(productId >> shift) & 0x0F];
     }
     return line;
 }

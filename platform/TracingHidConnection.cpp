@@ -14,11 +14,14 @@ int TracingHidConnection::ReadReport(uint8_t* report, size_t capacity) {
     const int got = inner_->ReadReport(report, capacity);
     if (got > 0) {
         sink_(TracingHidBus::FormatLine('<', report, static_cast<size_t>(got)));
+    } else if (got < 0 && !aborted_.load()) {
+        sink_(TracingHidBus::kLeftLine);
     }
     return got;
 }
 
 void TracingHidConnection::AbortRead() {
+    aborted_.store(true);
     inner_->AbortRead();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/HidConnection.h"
@@ -20,6 +21,7 @@ class TracingHidConnection : public HidConnection {
   private:
     std::unique_ptr<HidConnection> inner_;
     TracingHidBus::LineSink sink_;
+    std::atomic<bool> aborted_{false};  // a failed read after this is the host's own doing
 };
 
 }  // namespace krm

@@ -19,9 +19,10 @@ elif [[ $set_name != build ]]; then
     # dbus-daemon: a private bus for the sleep inhibitor's tests.
     # at-spi2-core and python3-pyatspi: the window read over the accessibility bus, as a screen
     # reader reads it.
+    # python3-jsonschema: the report files held against docs/report.schema.json.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy
                xvfb xauth xdotool x11-utils openbox desktop-file-utils appstream lintian dpkg-dev file man-db
-               dbus-daemon at-spi2-core python3-pyatspi)
+               dbus-daemon at-spi2-core python3-pyatspi python3-jsonschema)
 fi
 if [[ $set_name == vm ]]; then
     packages+=(qemu-system-x86 busybox-static cpio kmod zstd xz-utils)

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
+    if (!settings.replayFile.empty() || !settings.serialNumber.empty()) {
+        std::fputs("krm2468-emulator: 'replay' and 'serial' apply to the in-process bus only\n",
+                   stderr);
+        return 2;
+    }
     if (!settings.busPort.empty()) {
         std::fputs(
             "krm2468-emulator: 'port' applies to the in-process bus only; the kernel names the "

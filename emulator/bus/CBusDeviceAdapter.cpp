@@ -16,6 +16,7 @@ std::shared_ptr<CBusDeviceAdapter> CBusDeviceAdapter::Create(EmulatedHidBus& bus
 CBusDeviceAdapter::CBusDeviceAdapter(EmulatedHidBus& bus, ModelSettings settings)
     : bus_(bus),
       hostAccess_(settings.hostAccess),
+      serialNumber_(settings.serialNumber),
       place_(settings.busPort.empty() ? EmulatedHidBus::NewPlace()
                                       : EmulatedHidBus::NamedPlace(settings.busPort)),
       model_(std::move(settings)) {}
@@ -140,6 +141,7 @@ void CBusDeviceAdapter::PlugWithProduct(uint16_t productId) {
     info.productId = productId;
     info.place = place_;
     info.version = 0x0100;
+    info.serialNumber = serialNumber_;
     info.descriptor = MakeVendorDescriptor(kModelReportLength, kModelReportLength);
     const std::string path = bus_.Plug(info, shared_from_this(), OpenableAs(productId));
     std::lock_guard<std::mutex> guard(mutex_);

@@ -56,6 +56,7 @@ class CBusDeviceAdapter : public EmulatedHidEndpoint,
 
     EmulatedHidBus& bus_;
     const ModelHostAccess hostAccess_;
+    const std::string serialNumber_;
     const std::string place_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -189,9 +189,11 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {
 
 TEST_P(SignalTest, DuringTheWriteTheUpdateGoesOnUntilASecondRequestToStop) {
     const SignalCase& c = GetParam();
+    const std::filesystem::path report = package_.string() + ".report.json";
     ChildTool tool(
         {"--emulate=speedup=20,report-ms=" + std::to_string(ReportMs(c)) + ",finish-ms=200",
-         "--json", "--trace", "update", "--package", package_.string(), "--yes"});
+         "--json", "--trace", "update", "--package", package_.string(), "--yes", "--report",
+         report.string()});
     ASSERT_TRUE(tool.ReadErrorUntil(kBlockRequest)) << tool.Error();
     if (c.readerGone) {
         tool.CloseError();
@@ -204,11 +206,21 @@ TEST_P(SignalTest, DuringTheWriteTheUpdateGoesOnUntilASecondRequestToStop) {
         }
     }
     const int status = tool.Wait();
+    // The report is there however the tool ended: stopped anyway, it holds the step it was in.
+    std::ifstream reportFile(report);
+    const nlohmann::json written = nlohmann::json::parse(reportFile, nullptr, false);
+    std::filesystem::remove(report);
+    ASSERT_TRUE(written.is_object()) << "no report";
+    const nlohmann::json& update = written["update"];
     if (c.endedBy != 0) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), c.endedBy);
+        EXPECT_EQ(update["ended"], false) << update;
+        EXPECT_EQ(update["steps"].back()["phase"], "writing") << update;
         return;
     }
+    EXPECT_EQ(update["ended"], true) << update;
+    EXPECT_EQ(update["status"], 0) << update;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << tool.Error().substr(tool.Error().rfind("> 80"));
     const nlohmann::json last = nlohmann::json::parse(tool.Output(), nullptr, false);

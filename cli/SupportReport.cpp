@@ -1,0 +1,228 @@
+#include "cli/SupportReport.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/DeviceVersions.h"
+#include "cli/FileBytes.h"
+#include "cli/StatusText.h"
+#include "firmware/ComponentKind.h"
+
+namespace krm {
+namespace {
+
+std::string Hex4(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04x", value);
+    return text;
+}
+
+const char* ModeName(DeviceMode mode) {
+    switch (mode) {
+        case kModeNormal:
+            return "normal";
+        case kModeUpdate:
+            return "update";
+        default:
+            break;
+    }
+    return "none";
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : separator) + part;
+    }
+    return text;
+}
+
+}  // namespace
+
+SupportReport::SupportReport(std::string program) : program_(std::move(program)) {}
+
+void SupportReport::SetPackage(std::string source, std::vector<Component> components) {
+    packageSource_ = std::move(source);
+    components_ = std::move(components);
+}
+
+void SupportReport::SetDevice(std::optional<Device> device) {
+    device_ = std::move(device);
+}
+
+void SupportReport::SetUpdate(Update update) {
+    update_ = std::move(update);
+}
+
+void SupportReport::SetTrace(const CTraceRecorder* trace) {
+    trace_ = trace;
+}
+
+nlohmann::ordered_json SupportReport::Document() const {
+    nlohmann::ordered_json json;
+    json["summary"] = Summary();
+    json["format"] = kFormat;
+    json["program"] = program_;
+    json["system"] = SystemJson();
+    json["package"] = PackageJson();
+    json["device"] = DeviceJson();
+    // Filled by the preflight checks: each item an id, a verdict, what was found and the fix.
+    json["preflight"] = nlohmann::ordered_json::array();
+    json["update"] = UpdateJson();
+    json["trace"] = TraceJson();
+    return json;
+}
+
+// A few lines a person reads before anything else.
+std::string SupportReport::Summary() const {
+    const nlohmann::ordered_json system = SystemJson();
+    std::string text = program_ + " on " + system["sysname"].get<std::string>() + " " +
+                       system["release"].get<std::string>() + " " +
+                       system["machine"].get<std::string>() + "\n";
+    std::vector<std::string> package;
+    for (const Component& component : components_) {
+        package.push_back(component.tag + " " + component.version);
+    }
+    text += "Package (" + packageSource_ +
+            "): " + (package.empty() ? std::string("none") : Joined(package, ", ")) + "\n";
+    if (device_) {
+        std::vector<std::string> versions;
+        for (size_t slot = 0; slot < device_->versions.size() && slot < kComponentKinds; ++slot) {
+            versions.push_back(ComponentName(slot) + " " + device_->versions[slot]);
+        }
+        text += "Device: KRM-2468 " + Hex4(device_->productId) + " in " + ModeName(device_->mode) +
+                " mode" + (versions.empty() ? "" : ", " + Joined(versions, ", ")) + "\n";
+    } else {
+        text += "Device: none found\n";
+    }
+    text += UpdateSummary();
+    if (trace_ != nullptr) {
+        text += "Trace: the last " + std::to_string(trace_->Lines().size()) + " lines (" +
+                std::to_string(trace_->Dropped()) + " older ones dropped)\n";
+    }
+    return text;
+}
+
+std::string SupportReport::UpdateSummary() const {
+    if (!update_) {
+        return "Last update: none in this session\n";
+    }
+    const std::string where =
+        update_->steps.empty()
+            ? std::string()
+            : " in step " + update_->steps.back().phase +
+                  (update_->steps.back().component.empty() ? ""
+                                                           : " " + update_->steps.back().component);
+    if (!update_->ended) {
+        return "Last update: had not ended when this was written" + where + "\n";
+    }
+    if (update_->status == 0) {
+        return "Last update: ended with status 0 (success)\n";
+    }
+    return "Last update: failed with status " + std::to_string(update_->status) + where + ": " +
+           DescribeStatus(update_->status).meaning + "\n";
+}
+
+bool SupportReport::WriteTo(const std::string& path, std::string* error) const {
+    const std::filesystem::path target = PathFromUtf8(path);
+    std::filesystem::path temporary = target;
+    temporary += ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << Document().dump(2) << "\n";
+        if (!file.flush()) {
+            *error = "cannot write " + path;
+            return false;
+        }
+    }
+    std::error_code code;
+    std::filesystem::rename(temporary, target, code);
+    if (code) {
+        std::filesystem::remove(temporary, code);
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// The system's name, release and machine; never the host's name.
+nlohmann::ordered_json SupportReport::SystemJson() {
+    nlohmann::ordered_json json;
+    struct utsname names {};
+    const bool known = uname(&names) == 0;
+    json["sysname"] = known ? names.sysname : "unknown";
+    json["release"] = known ? names.release : "unknown";
+    json["machine"] = known ? names.machine : "unknown";
+    return json;
+}
+
+nlohmann::ordered_json SupportReport::PackageJson() const {
+    nlohmann::ordered_json json;
+    json["source"] = packageSource_;
+    json["components"] = nlohmann::ordered_json::array();
+    for (const Component& component : components_) {
+        json["components"].push_back(
+            {{"tag", component.tag}, {"version", component.version}, {"length", component.length}});
+    }
+    return json;
+}
+
+// Identity and versions; the bus's serial number is left out on purpose.
+nlohmann::ordered_json SupportReport::DeviceJson() const {
+    if (!device_) {
+        return nullptr;
+    }
+    nlohmann::ordered_json json;
+    json["vendor"] = Hex4(device_->vendorId);
+    json["product"] = Hex4(device_->productId);
+    json["mode"] = ModeName(device_->mode);
+    json["place"] = device_->place;
+    // hidraw does not tell the port's speed.
+    json["port_speed"] = nullptr;
+    json["versions"] = nlohmann::ordered_json::object();
+    for (size_t slot = 0; slot < device_->versions.size() && slot < kComponentKinds; ++slot) {
+        json["versions"][ComponentName(slot)] = device_->versions[slot];
+    }
+    return json;
+}
+
+nlohmann::ordered_json SupportReport::UpdateJson() const {
+    if (!update_) {
+        return nullptr;
+    }
+    nlohmann::ordered_json json;
+    json["ended"] = update_->ended;
+    json["status"] = update_->ended ? nlohmann::ordered_json(update_->status) : nullptr;
+    json["status_text"] = update_->ended ? DescribeStatus(update_->status).meaning : "not ended";
+    json["steps"] = nlohmann::ordered_json::array();
+    for (const Step& step : update_->steps) {
+        nlohmann::ordered_json item;
+        item["phase"] = step.phase;
+        item["component"] = step.component.empty() ? nlohmann::ordered_json(nullptr)
+                                                   : nlohmann::ordered_json(step.component);
+        item["start_ms"] = step.startMs;
+        item["status"] = step.status;
+        item["status_text"] = DescribeStatus(step.status).meaning;
+        json["steps"].push_back(item);
+    }
+    return json;
+}
+
+// The lines exactly as --trace writes them, each with its time.
+nlohmann::ordered_json SupportReport::TraceJson() const {
+    nlohmann::ordered_json json;
+    json["capacity"] = trace_ != nullptr ? trace_->Capacity() : 0;
+    json["dropped"] = trace_ != nullptr ? trace_->Dropped() : 0;
+    json["lines"] = nlohmann::ordered_json::array();
+    if (trace_ != nullptr) {
+        for (const CTraceRecorder::Entry& entry : trace_->Lines()) {
+            json["lines"].push_back({{"ms", entry.ms}, {"line", entry.line}});
+        }
+    }
+    return json;
+}
+
+}  // namespace krm

@@ -1,0 +1,32 @@
+#include "cli/UpdateReportFile.h"
+
+#include "cli/ReportDevice.h"
+#include "cli/Tool.h"
+
+namespace krm {
+
+UpdateReportFile::UpdateReportFile(ToolContext& context, const BusSession& bus,
+                                   std::optional<std::string> path)
+    : context_(context), bus_(bus), path_(std::move(path)), report_(Tool::VersionText()) {
+    report_.SetTrace(&bus_.Trace());
+}
+
+void UpdateReportFile::SetPackage(std::string source,
+                                  std::vector<SupportReport::Component> components) {
+    report_.SetPackage(std::move(source), std::move(components));
+}
+
+void UpdateReportFile::Save() {
+    if (!path_ || failed_) {
+        return;
+    }
+    report_.SetDevice(ReportDevice(versions_));
+    report_.SetUpdate(log_.Update());
+    std::string error;
+    if (!report_.WriteTo(*path_, &error)) {
+        failed_ = true;
+        context_.err << "krm2468-tool: " << error << "\n";
+    }
+}
+
+}  // namespace krm

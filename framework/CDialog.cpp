@@ -394,8 +394,10 @@ void CDialog::SetIcons(const QPixmap& big, const QPixmap& small) {
     widget_->setWindowIcon(icon);
 }
 
+// A window of ours has the keyboard focus even when no control in it has: an active window that
+// was still disabled when it was activated holds the focus itself.
 bool CDialog::HasFocus() const {
-    return QApplication::focusWidget() != nullptr;
+    return QGuiApplication::focusWindow() != nullptr;
 }
 
 int CDialog::UnitsToPixelsX(int units) const {

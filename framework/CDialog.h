@@ -83,6 +83,7 @@ class CDialog {
     // the user's attention and does so when the window is restored or activated.
     void BringWindowToTop();
     void SetIcons(const QPixmap& big, const QPixmap& small);
+    // Some window of this program has the keyboard focus.
     bool HasFocus() const;
 
     CSystemMenu& SystemMenu() { return systemMenu_; }

@@ -82,7 +82,7 @@ void ExpectWarningCue(const CDialog& dialog, int id, int textId, bool warning) {
     EXPECT_EQ(dialog.GetDlgItemText(id).toStdString(), Text(textId));
     EXPECT_EQ(NameOf(label), Text(textId));
     EXPECT_EQ(DescriptionOf(label), warning ? Text(StatusFont::kWarningCueText) : "");
-    EXPECT_EQ(label->palette().color(QPalette::WindowText) == StatusFont::kWarningColor, warning);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(255, 0, 0), warning);
     QLabel* cue = CAccessibility::WarningCue(label);
     EXPECT_EQ(cue != nullptr && cue->isVisibleTo(dialog.Widget()), warning);
     if (warning && cue != nullptr) {

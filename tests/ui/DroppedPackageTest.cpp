@@ -1,24 +1,33 @@
 // A package file dropped on the main window replaces the carried one only when it is whole and
 // every component in it passes its check; anything else shows 5002 and leaves the window as it
-// was.
+// was. Files arrive as from a file manager: dragged over the window and let go.
+#include <QAbstractButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
 #include "resources/CarriedPackage.h"
 #include "resources/PackageBuilder.h"
+#include "tests/support/FaultCell.h"
+#include "tests/support/MatrixPackage.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/UserInput.h"
+#include "ui/CFirmUpProgressDlg.h"
 
 namespace krm::test {
 namespace {
 
 class DroppedPackageTest : public UiFixture {
   protected:
-    // CMainDlg::OnDropFiles is what the window's drop handler calls.
-    struct DropTarget : CUpdaterDlg {
-        using CMainDlg::OnDropFiles;
-    };
-    static void Drop(DropTarget& dialog, const QString& path) { dialog.OnDropFiles({path}); }
+    static void Drop(CMainDlg& dialog, const QString& path) {
+        EXPECT_TRUE(UserInput::DropFile(dialog.Widget(), path)) << "drop refused";
+    }
+    static std::vector<uint8_t> Newer() {
+        return PackageBuilder()
+            .Add(ComponentBuilder(PackageKind::Uamc, 8192).Version("3.14"))
+            .Add(ComponentBuilder(PackageKind::Fwup, 4096).Version("3.14"))
+            .Build();
+    }
 
     QString Write(const char* name, const std::vector<uint8_t>& bytes) {
         const QString path = directory_.filePath(QString::fromUtf8(name));
@@ -33,13 +42,9 @@ class DroppedPackageTest : public UiFixture {
 
 TEST_F(DroppedPackageTest, NewerPackageReplacesTheCarriedOne) {
     PlugDevice("uamc=3.13,fwup=3.13");
-    auto dialog = OpenMainDialog<DropTarget>();
+    auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
-    const auto newer = PackageBuilder()
-                           .Add(ComponentBuilder(PackageKind::Uamc, 8192).Version("3.14"))
-                           .Add(ComponentBuilder(PackageKind::Fwup, 4096).Version("3.14"))
-                           .Build();
-    Drop(*dialog, Write("パッケージ-3.14.bin", newer));
+    Drop(*dialog, Write("パッケージ-3.14.bin", Newer()));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.14");
     EXPECT_EQ(dialog->Slots()[kKindUamc].length, 8192u);
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.13");
@@ -56,7 +61,7 @@ TEST_F(DroppedPackageTest, RefusedFilesShowTheErrorAndChangeNothing) {
     const std::vector<uint8_t> garbage(5000, 0x5A);
     const QString refused[] = {Write("corrupt.bin", corrupt), Write("garbage.bin", garbage),
                                Write("empty.bin", {}), directory_.filePath("missing.bin")};
-    auto dialog = OpenMainDialog<DropTarget>();
+    auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4001; }));
     for (const QString& path : refused) {
         ModalDriver::BoxSeen box;
@@ -76,7 +81,7 @@ TEST_F(DroppedPackageTest, RefusedFilesShowTheErrorAndChangeNothing) {
 TEST_F(DroppedPackageTest, CutPackageIsRefusedAndTheLoadedOneStays) {
     constexpr size_t kCut = 2'900'000;
     const int fwupUpdatedBox = CMainDlg::kGridIds[1][1];
-    auto dialog = OpenMainDialog<DropTarget>();
+    auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4001; }));
     const auto loaded = PackageBuilder()
                             .Add(ComponentBuilder(PackageKind::Uamc, 8192).Version("3.14"))
@@ -97,6 +102,51 @@ TEST_F(DroppedPackageTest, CutPackageIsRefusedAndTheLoadedOneStays) {
     EXPECT_EQ(dialog->Slots()[kKindUamc].length, 8192u);
     EXPECT_EQ(dialog->Slots()[kKindFwup].length, 4096u);
     EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+    CloseMainDialog(dialog);
+}
+
+// Only files of this computer are taken, and only by a window that takes drops.
+TEST_F(DroppedPackageTest, OtherDropsAreRefusedBeforeTheyReachTheWindow) {
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4001; }));
+    const QString newer = Write("newer.bin", Newer());
+    EXPECT_FALSE(UserInput::DropUrls(dialog->Widget(), {QUrl("https://example.com/newer.bin")}));
+    EXPECT_FALSE(UserInput::DropUrls(dialog->Widget(), {}));
+    CFirmUpProgressDlg progress;
+    ASSERT_TRUE(progress.Create(nullptr));
+    progress.ShowWindow(true);
+    EXPECT_FALSE(UserInput::DropFile(progress.Widget(), newer));
+    progress.DestroyWindow();
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.13");
+    // The window itself takes it.
+    EXPECT_TRUE(UserInput::DropFile(dialog->Widget(), newer));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.14");
+    CloseMainDialog(dialog);
+}
+
+// The update thread writes from the loaded package: a drop while it runs would free what it
+// reads. The drop is refused and the device gets the package the update started with.
+TEST_F(DroppedPackageTest, DropWhileTheUpdateRunsIsRefusedAndTheUpdateWritesItsPackage) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
+    Drop(*dialog, Write("matrix.bin", MatrixPackage()));
+    ASSERT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), kMatrixVersion);
+    const QString newer = Write("newer.bin", Newer());
+
+    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    // The window has not yet handled a message since the start: the update cannot have ended.
+    EXPECT_FALSE(UserInput::DropFile(dialog->Widget(), newer));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), kMatrixVersion);
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+    EXPECT_EQ(dialog->StatusId(), 4005);
+    EXPECT_EQ(Device().WithModel(
+                  [](const CDeviceModel& model) { return DifferenceFromMatrixPackage(model); }),
+              "");
+    // Once it has ended, drops are taken again.
+    Drop(*dialog, newer);
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.14");
     CloseMainDialog(dialog);
 }
 

@@ -1,14 +1,12 @@
 // After a failed update the window says why, follows the device as it comes back and lets the owner
 // try again from the same window.
 #include <QAbstractButton>
-#include <QLabel>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "demo/CDevicePanel.h"
 #include "tests/ui/UiFixture.h"
-#include "ui/StatusFont.h"
 
 namespace krm::test {
 namespace {
@@ -41,10 +39,6 @@ class FailedUpdateTest : public UiFixture, public ::testing::WithParamInterface<
     static bool StartEnabled(const CDialog& dialog) {
         return dialog.GetDlgItem(CMainDlg::kStartButton)->isEnabled();
     }
-    static bool ShowsWarning(const CDialog& dialog) {
-        auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
-        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor;
-    }
     static std::string Status(const CDialog& dialog) {
         return TextOf(dialog, CMainDlg::kStatusLine).toStdString();
     }
@@ -73,7 +67,7 @@ TEST_P(FailedUpdateTest, SaysWhyAndASecondTryFromTheSameWindowSucceeds) {
     RunUpdate(*dialog);
     EXPECT_EQ(dialog->StatusId(), 4006);
     EXPECT_TRUE(Status(*dialog).starts_with(kFailed)) << Status(*dialog);
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_EQ(Reason(*dialog), run.reason);
     EXPECT_GT(dialog->Widget()->height(), heightBefore) << "no room was made for the reason";
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");

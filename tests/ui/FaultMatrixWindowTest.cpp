@@ -2,10 +2,7 @@
 // the update posts, the status line afterwards, and a second update from a new window; after
 // each success, what the device stores and runs.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <iostream>
 #include <optional>
@@ -14,7 +11,7 @@
 #include "tests/support/FaultCell.h"
 #include "tests/support/MatrixPackage.h"
 #include "tests/ui/UiFixture.h"
-#include "ui/StatusFont.h"
+#include "tests/ui/UserInput.h"
 
 namespace krm::test {
 namespace {
@@ -22,7 +19,6 @@ namespace {
 // The window the application opens, with the status its update thread posted.
 class ResultRecordingDlg : public CUpdaterDlg {
   public:
-    using CMainDlg::OnDropFiles;
     std::optional<int> result;
 
   protected:
@@ -58,19 +54,14 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
 
-    static bool ShowsWarning(const CDialog& dialog) {
-        auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
-        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
-               status->font().weight() > dialog.Widget()->font().weight();
-    }
-
     // A new window on the device: the package dropped on it, Start, the result; then closed with
     // Esc, which ends the program with exit code 2.
     void Update(WindowOutcome* outcome, uint32_t speedup) {
         Clock::SetSpeedup(kMatrixFindSpeedup);
         auto dialog = OpenMainDialog<ResultRecordingDlg>();
         ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
-        dialog->OnDropFiles({package_});
+        ASSERT_TRUE(UserInput::DropFile(dialog->Widget(), package_));
+        ASSERT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), kMatrixVersion);
         const auto& versions = dialog->DeviceVersions();
         if (versions[kKindUamc] == kMatrixVersion && versions[kKindFwup] == kMatrixVersion) {
             modals.Then(ModalDriver::ClickButtonWithText("OK"));  // "No update needed"
@@ -82,7 +73,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         ASSERT_TRUE(dialog->result.has_value());
         outcome->result = *dialog->result;
         outcome->statusId = dialog->StatusId();
-        outcome->warning = ShowsWarning(*dialog);
+        outcome->warning = StatusLineIsRedAndBold(*dialog);
         outcome->closeText = TextOf(*dialog, CMainDlg::kCloseButton);
         if (!dialog->GetDlgItem(CMainDlg::kFailureReason)->isHidden()) {
             outcome->reason = TextOf(*dialog, CMainDlg::kFailureReason);
@@ -93,8 +84,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
             EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
         }
         Clock::SetSpeedup(kMatrixFindSpeedup);
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(dialog->Widget(), &escape);
+        UserInput::PressKey(Qt::Key_Escape);
         EXPECT_EQ(NextQuitCode(), 2);
         CloseMainDialog(dialog);
     }

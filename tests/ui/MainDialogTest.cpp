@@ -3,16 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
+#include <set>
 
 #include "framework/CDialog.h"
 #include "framework/WindowsConstants.h"
+#include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/UserInput.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
-#include "ui/StatusFont.h"
 #include "workers/DeviceMode.h"
 
 namespace krm::test {
@@ -25,16 +26,6 @@ class MainDialogTest : public UiFixture {
     }
     static bool IsEnabled(const CDialog& dialog, int id) {
         return dialog.GetDlgItem(id) != nullptr && dialog.GetDlgItem(id)->isEnabled();
-    }
-    static bool ShowsWarning(const CDialog& dialog) {
-        QLabel* status = Label(dialog, CMainDlg::kStatusLine);
-        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
-               status->font().weight() >= QFont::Bold;
-    }
-    // As a keyboard sends it: to the control with the focus, which sees it before the dialog.
-    static void PressKey(QWidget* focused, int key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(focused, &press);
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
 };
@@ -54,9 +45,8 @@ TEST_F(MainDialogTest, LicenceStartsDeclinedAndOkFollowsTheAcceptButton) {
         okAfterAccept = ok->isEnabled();
         decline->click();
         okAfterDecline = ok->isEnabled();
-        // Enter with OK disabled must not accept.
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(licence, &enter);
+        // Enter with OK disabled must not accept, nor click the focused Cancel.
+        UserInput::PressKeyIn(licence, Qt::Key_Return);
         ASSERT_TRUE(licence->isVisible());
         accept->click();
         ok->click();
@@ -80,7 +70,7 @@ TEST_P(DeclineTest, DecliningEndsWithExitCodeTwoBeforeAnyDeviceIsLookedFor) {
     const std::vector<ModalDriver::Action> declines = {
         ModalDriver::ClickControl(IDCANCEL),
         ModalDriver::PressKey(Qt::Key_Escape),
-        [](QWidget* licence) { licence->close(); },
+        [](QWidget* licence) { UserInput::RequestClose(licence); },
         // Accept chosen but OK never pressed: Cancel still declines.
         [](QWidget* licence) {
             licence->findChild<QAbstractButton*>(CDialog::ControlName(1002))->click();
@@ -102,7 +92,7 @@ TEST_F(MainDialogTest, NoDeviceShowsTheConnectWarningAndTheCarriedVersion) {
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Connect KRM-2468 to USB port.");
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.13");
@@ -124,7 +114,7 @@ TEST_F(MainDialogTest, DevicePluggedAndUnpluggedFollowsInTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine),
               "After closing all applications using KRM-2468, press the \"Start\" button.");
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_TRUE(IsEnabled(*dialog, CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
     EXPECT_EQ(dialog->DeviceVersions()[kKindFwup], "3.12");
@@ -147,7 +137,7 @@ TEST_F(MainDialogTest, DeviceThisUserMayNotOpenIsNamedAndTheFlowResumesOnceItOpe
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kAccessDeniedText); }));
     EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
 
     SetDeviceOpenable(true);
@@ -170,7 +160,7 @@ TEST_F(MainDialogTest, DeviceAnotherProgramUpdatesIsNamedAndStartWaitsUntilItIsF
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kDeviceBusyText); }));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine),
               "Another program is updating this KRM-2468. Wait until it has finished.");
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
     EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], "") << "the versions were read";
@@ -223,17 +213,26 @@ INSTANTIATE_TEST_SUITE_P(Versions, ShownVersionTest,
                                            ShownVersionCase{"mode=update,uamc=3.12", "---"},
                                            ShownVersionCase{"versions-fail=1", "---"}));
 
+// Cancel is the default button and takes the focus when the device is reported: Enter would click
+// it and end the program, on it or on any control Tab reaches.
 TEST_F(MainDialogTest, EscClosesWithExitCodeTwoAndEnterDoesNothingInReady) {
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
-    for (const int control : {CMainDlg::kCloseButton, CMainDlg::kStartButton}) {
-        dialog->GotoDlgCtrl(control);
-        PressKey(dialog->GetDlgItem(control), Qt::Key_Return);
-        EXPECT_EQ(NextQuitCode(300), kNoQuit) << "Enter on control " << control;
+    ASSERT_TRUE(WaitFor(
+        [&] { return QApplication::focusWidget() == dialog->GetDlgItem(CMainDlg::kCloseButton); },
+        2000));
+    std::set<QWidget*> focused;
+    for (int tabs = 0; tabs < 4; ++tabs) {
+        focused.insert(QApplication::focusWidget());
+        UserInput::PressKey(Qt::Key_Return);
+        EXPECT_EQ(NextQuitCode(300), kNoQuit)
+            << "Enter on " << QApplication::focusWidget()->objectName().toStdString();
         EXPECT_EQ(dialog->State(), CMainDlg::Ready);
+        UserInput::PressKey(Qt::Key_Tab);
     }
-    PressKey(dialog->GetDlgItem(CMainDlg::kCloseButton), Qt::Key_Escape);
+    EXPECT_TRUE(focused.contains(dialog->GetDlgItem(CMainDlg::kStartButton)));
+    UserInput::PressKey(Qt::Key_Escape);
     EXPECT_EQ(NextQuitCode(), 2);
     EXPECT_EQ(dialog->State(), CMainDlg::Closing);
     CloseMainDialog(dialog);
@@ -244,7 +243,7 @@ TEST_F(MainDialogTest, CancelButtonAndCloseBoxEndWithExitCodeTwo) {
         auto dialog = OpenMainDialog();
         ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
         if (closeBox) {
-            dialog->Widget()->close();
+            EXPECT_FALSE(UserInput::RequestClose(dialog->Widget()));
         } else {
             qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kCloseButton))->click();
         }
@@ -258,10 +257,15 @@ TEST_F(MainDialogTest, DestroyingTheWindowStopsTheWatcherAndClosesTheLink) {
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    ASSERT_EQ(OpenLinks(), 1) << "the window holds no link to the device";
     const WindowHandle window = dialog->Handle();
     dialog->DestroyWindow();
     EXPECT_EQ(dialog->State(), CMainDlg::Closing);
-    EXPECT_EQ(lastMode.load(), kModeNoDevice);
+    EXPECT_EQ(OpenLinks(), 0) << "the link stays open";
+    // Ten of the watcher's probe intervals.
+    const int enumerations = Enumerations();
+    Clock::SleepMs(2000);
+    EXPECT_EQ(Enumerations(), enumerations) << "the watcher still probes";
     EXPECT_FALSE(CDialog::Post(window, CMainDlg::kDeviceModeMessage, 1, 0))
         << "a post to a destroyed window must fail";
     dialog.reset();
@@ -272,19 +276,20 @@ TEST_F(MainDialogTest, AboutOpensFromTheContextMenuItemAndF1) {
     CAppFacts::Current().versionMajor = 1;
     CAppFacts::Current().versionBuild = 4;
     auto dialog = OpenMainDialog();
-    QString line;
-    QString title;
-    modals.Then([&](QWidget* about) {
-        line = about->findChild<QLabel*>(CDialog::ControlName(1015))->text();
-        title = about->windowTitle();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+    QStringList lines;
+    QStringList titles;
+    const auto readAbout = [&](QWidget* about) {
+        lines.append(about->findChild<QLabel*>(CDialog::ControlName(1015))->text());
+        titles.append(about->windowTitle());
         about->findChild<QAbstractButton*>(CDialog::ControlName(IDOK))->click();
-    });
-    PressKey(dialog->Widget(), Qt::Key_F1);
-    EXPECT_EQ(line, "KRM-2468 FW-Updater  Version 1.04");
-    EXPECT_EQ(title, "About KRM-2468 FW-Updater");
-    EXPECT_TRUE(dialog->SystemMenu().Contains(IDM_ABOUTBOX));
-    ASSERT_EQ(dialog->SystemMenu().VisibleItems().size(), 1u);
-    EXPECT_EQ(dialog->SystemMenu().VisibleItems()[0].text, "&About KRM-2468 FW-Updater");
+    };
+    modals.Then(readAbout);
+    EXPECT_TRUE(UserInput::ChooseFromContextMenu(dialog->Widget(), "&About KRM-2468 FW-Updater"));
+    modals.Then(readAbout);
+    UserInput::PressKey(Qt::Key_F1);
+    EXPECT_EQ(lines, QStringList(2, "KRM-2468 FW-Updater  Version 1.04"));
+    EXPECT_EQ(titles, QStringList(2, "About KRM-2468 FW-Updater"));
     CloseMainDialog(dialog);
 }
 

@@ -5,12 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "framework/CDialog.h"
+#include "tests/ui/UserInput.h"
 
 namespace krm::test {
 
@@ -27,10 +28,14 @@ bool ModalDriver::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* dialog = qobject_cast<QDialog*>(watched);
-    if (dialog == nullptr || !dialog->isModal() || actions_.empty()) {
+    if (dialog == nullptr || !dialog->isModal()) {
         return false;
     }
     ++seen_;
+    if (actions_.empty()) {
+        RefuseUnexpected(dialog);
+        return false;
+    }
     Action action = std::move(actions_.front());
     actions_.pop_front();
     // After the show has finished, from inside the modal run's own loop.
@@ -41,6 +46,24 @@ bool ModalDriver::eventFilter(QObject* watched, QEvent* event) {
         }
     });
     return false;
+}
+
+// Left open, it would block the test until its time-out: the failure names it and it closes.
+void ModalDriver::RefuseUnexpected(QDialog* dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            texts.append(label->text());
+        }
+    }
+    ADD_FAILURE() << "unexpected modal window \"" << dialog->windowTitle().toStdString()
+                  << "\": " << texts.join(u'|').toStdString();
+    QPointer<QDialog> target(dialog);
+    QTimer::singleShot(0, dialog, [target] {
+        if (target) {
+            target->done(QDialog::Rejected);
+        }
+    });
 }
 
 ModalDriver::Action ModalDriver::ClickButtonWithText(const QString& text) {
@@ -66,10 +89,7 @@ ModalDriver::Action ModalDriver::ClickControl(int id) {
 }
 
 ModalDriver::Action ModalDriver::PressKey(int key) {
-    return [key](QWidget* modal) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(modal, &press);
-    };
+    return [key](QWidget* modal) { UserInput::PressKeyIn(modal, key); };
 }
 
 ModalDriver::Action ModalDriver::AcceptLicence() {

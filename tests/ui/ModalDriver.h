@@ -6,12 +6,14 @@
 #include <deque>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace krm::test {
 
 // Answers modal windows as they open, in order: each queued action runs on the next modal dialog
-// or message box shown, from the event loop that runs it.
+// or message box shown, from the event loop that runs it. A modal window with no action queued
+// fails the test with its title and texts, and is closed.
 class ModalDriver : public QObject {
   public:
     using Action = std::function<void(QWidget* modal)>;
@@ -26,7 +28,7 @@ class ModalDriver : public QObject {
     // Ready-made actions.
     static Action ClickButtonWithText(const QString& text);
     static Action ClickControl(int id);  // a template control of a CDialog's window
-    static Action PressKey(int key);
+    static Action PressKey(int key);     // from the keyboard, to the modal's focused control
     static Action AcceptLicence();
     // Records what a message box shows, then presses the button with the given text.
     struct BoxSeen {
@@ -41,6 +43,8 @@ class ModalDriver : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static void RefuseUnexpected(QDialog* dialog);
+
     std::deque<Action> actions_;
     int seen_ = 0;
 };

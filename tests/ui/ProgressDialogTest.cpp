@@ -1,7 +1,6 @@
 // The progress window: its texts, the red bold warning, the bar, the step under it, and nothing
 // that closes it.
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <vector>
@@ -9,19 +8,13 @@
 #include "framework/CDialog.h"
 #include "platform/Clock.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/UserInput.h"
 #include "ui/CFirmUpProgressDlg.h"
-#include "ui/StatusFont.h"
 
 namespace krm::test {
 namespace {
 
-class ProgressDialogTest : public UiFixture, public ::testing::WithParamInterface<int> {
-  protected:
-    static void Send(CDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(dialog.Widget(), &press);
-    }
-};
+class ProgressDialogTest : public UiFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ProgressDialogTest, ShowsTheWarningInRedAndBoldAndCannotBeClosed) {
     SetLanguage(GetParam());
@@ -38,14 +31,14 @@ TEST_P(ProgressDialogTest, ShowsTheWarningInRedAndBoldAndCannotBeClosed) {
     auto* warning = qobject_cast<QLabel*>(progress.GetDlgItem(CFirmUpProgressDlg::kWarningText));
     EXPECT_EQ(progress.GetDlgItemText(CFirmUpProgressDlg::kWarningText),
               QString::fromUtf8(warnings[GetParam()]));
-    EXPECT_EQ(warning->palette().color(QPalette::WindowText), StatusFont::kWarningColor);
-    EXPECT_EQ(warning->font().weight(), progress.Widget()->font().weight() + 300);
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(progress.Widget()->font().weight(), 400);
+    EXPECT_EQ(warning->font().weight(), 700);
     EXPECT_FALSE(progress.Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
-    Send(progress, Qt::Key_Return);
-    Send(progress, Qt::Key_Escape);
-    Send(progress, Qt::Key_F4, Qt::AltModifier);
-    progress.Widget()->close();
+    UserInput::PressKeyIn(progress.Widget(), Qt::Key_Return);
+    UserInput::PressKeyIn(progress.Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(UserInput::RequestClose(progress.Widget()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(progress.HasWindow());
     EXPECT_TRUE(progress.Widget()->isVisible());

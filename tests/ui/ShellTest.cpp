@@ -14,7 +14,6 @@
 #include "platform/CNamedMutex.h"
 #include "platform/Resources.h"
 #include "platform/UserLocale.h"
-#include "resources/DialogTemplate.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CAppFacts.h"
@@ -213,21 +212,31 @@ TEST(DialogUnitsTest, ConvertsWithTheFontsAverageCharacterSize) {
     EXPECT_EQ(units.Y(-3), -5);
 }
 
+// In pixels, for the test platform's font, whose average character is 7 by 14 pixels: a dialog
+// unit is a quarter of the width and an eighth of the height, rounded half away from zero.
 TEST_F(UiFixture, MainWindowControlsSitWhereTheTemplatePutsThem) {
     auto dialog = OpenMainDialog();
     const CDialogUnits units(dialog->Widget()->font());
-    ASSERT_GT(units.BaseWidth(), 0);
-    EXPECT_EQ(dialog->Widget()->size(), units.ToPixels(171, 131));
-    for (const ControlTemplate& control : FindDialogTemplate(200)->controls) {
-        EXPECT_EQ(dialog->GetDlgItem(control.id)->geometry(),
-                  units.ToPixels(control.x, control.y, control.cx, control.cy))
-            << control.id;
+    ASSERT_EQ(units.BaseWidth(), 7);
+    ASSERT_EQ(units.BaseHeight(), 14);
+    EXPECT_EQ(dialog->Widget()->size(), QSize(299, 229));  // 171 x 131 units
+    const std::pair<int, QRect> placed[] = {
+        {1000, QRect(14, 12, 266, 14)},   // 8, 7, 152, 8
+        {1019, QRect(21, 60, 100, 14)},   // 12, 34, 57, 8
+        {1020, QRect(21, 88, 100, 14)},   // 12, 50, 57, 8
+        {1021, QRect(131, 33, 56, 18)},   // 75, 19, 32, 10
+        {1009, QRect(131, 58, 56, 18)},   // 75, 33, 32, 10
+        {1010, QRect(131, 86, 56, 18)},   // 75, 49, 32, 10
+        {1004, QRect(16, 116, 268, 51)},  // 9, 66, 153, 29
+        {1026, QRect(16, 173, 268, 47)},  // 9, 99, 153, 27
+        {1005, QRect(98, 193, 88, 25)},   // 56, 110, 50, 14
+        {1006, QRect(191, 193, 88, 25)},  // 109, 110, 50, 14
+        // Column 2 of the grid: the template's box moved by twice its width and a 10-pixel gap.
+        {1015, QRect(263, 58, 56, 18)},
+    };
+    for (const auto& [id, rect] : placed) {
+        EXPECT_EQ(dialog->GetDlgItem(id)->geometry(), rect) << id;
     }
-    // Column k of the grid: the template's left edge plus k times (width + 10 pixels).
-    const QRect model = dialog->GetDlgItem(1009)->geometry();
-    EXPECT_EQ(
-        dialog->GetDlgItem(1015)->geometry(),
-        QRect(model.left() + 2 * (model.width() + 10), model.top(), model.width(), model.height()));
     CloseMainDialog(dialog);
 }
 

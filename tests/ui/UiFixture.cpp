@@ -101,16 +101,27 @@ void UiFixture::SetDeviceOpenable(bool openable) {
 }
 
 void UiFixture::RefuseUpdateModeOpens() {
-    HidBus::Install(&normalModeOnly_);
+    bus_.refuseUpdateModeOpens = true;
 }
 
-std::unique_ptr<HidConnection> UiFixture::NormalModeOnlyBus::Open(const std::string& path) {
-    for (const HidInterfaceInfo& info : inner_.Enumerate()) {
-        if (info.path == path && info.productId == kProductUpdate) {
-            return nullptr;
+int UiFixture::OpenLinks() const {
+    return device_ ? bus_.OpenConnections(device_->Path()) : 0;
+}
+
+std::vector<HidInterfaceInfo> UiFixture::WatchedBus::Enumerate() {
+    ++enumerations;
+    return EmulatedHidBus::Enumerate();
+}
+
+std::unique_ptr<HidConnection> UiFixture::WatchedBus::Open(const std::string& path) {
+    if (refuseUpdateModeOpens) {
+        for (const HidInterfaceInfo& info : EmulatedHidBus::Enumerate()) {
+            if (info.path == path && info.productId == kProductUpdate) {
+                return nullptr;
+            }
         }
     }
-    return inner_.Open(path);
+    return EmulatedHidBus::Open(path);
 }
 
 bool UiFixture::WaitFor(const std::function<bool()>& done, int realMs) {
@@ -129,6 +140,13 @@ int UiFixture::NextQuitCode(int realMs) {
 
 QString UiFixture::TextOf(const CDialog& dialog, int id) {
     return dialog.GetDlgItemText(id);
+}
+
+bool UiFixture::StatusLineIsRedAndBold(const CDialog& dialog) {
+    const auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
+    return status != nullptr &&
+           status->palette().color(QPalette::WindowText) == QColor(255, 0, 0) &&
+           status->font().weight() == 700;
 }
 
 }  // namespace krm::test

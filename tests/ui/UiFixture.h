@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ class UiFixture : public ::testing::Test {
     // identity alone.
     void RefuseUpdateModeOpens();
     CBusDeviceAdapter& Device() { return *device_; }
+    // Connections open on the device now, and the bus's enumerations so far: each probe of the
+    // device watcher enumerates it once.
+    int OpenLinks() const;
+    int Enumerations() const { return bus_.enumerations.load(); }
 
     // Processes events until `done` holds; false after `realMs` real milliseconds.
     static bool WaitFor(const std::function<bool()>& done, int realMs = 20000);
@@ -59,6 +64,8 @@ class UiFixture : public ::testing::Test {
     }
 
     static QString TextOf(const CDialog& dialog, int id);
+    // The main window's status line in the warning look: pure red, weight 700 on the dialog's 400.
+    static bool StatusLineIsRedAndBold(const CDialog& dialog);
 
     ModalDriver modals;
 
@@ -82,19 +89,16 @@ class UiFixture : public ::testing::Test {
     FakeInhibitSource inhibitSource;
 
   private:
-    // The bus, except that update-mode interfaces cannot be opened.
-    class NormalModeOnlyBus : public HidBus {
+    // The in-process bus, counting enumerations; update-mode interfaces can be made unopenable.
+    class WatchedBus : public EmulatedHidBus {
       public:
-        explicit NormalModeOnlyBus(HidBus& inner) : inner_(inner) {}
-        std::vector<HidInterfaceInfo> Enumerate() override { return inner_.Enumerate(); }
+        std::vector<HidInterfaceInfo> Enumerate() override;
         std::unique_ptr<HidConnection> Open(const std::string& path) override;
-
-      private:
-        HidBus& inner_;
+        std::atomic<int> enumerations{0};
+        std::atomic<bool> refuseUpdateModeOpens{false};
     };
 
-    EmulatedHidBus bus_;
-    NormalModeOnlyBus normalModeOnly_{bus_};
+    WatchedBus bus_;
     std::shared_ptr<CBusDeviceAdapter> device_;
 };
 

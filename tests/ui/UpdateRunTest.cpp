@@ -3,10 +3,9 @@
 // and the closing rules while the update runs.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +17,8 @@
 #include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/UserInput.h"
 #include "tests/workers/SpedUpClockTest.h"
-#include "ui/StatusFont.h"
 #include "workers/DeviceMode.h"
 
 namespace krm::test {
@@ -52,10 +51,6 @@ class UpdateRunTest : public UiFixture {
     static void Click(CDialog& dialog, int id) {
         qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
     }
-    static void Key(CDialog& dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(dialog.Widget(), &press);
-    }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
     // The window on the device, once it has read the device's versions and asks for Start. The
     // reads run on the clock at real speed: each waits for its answer up to the command's 5 s,
@@ -72,21 +67,16 @@ class UpdateRunTest : public UiFixture {
     static QString StepOf(const CMainDlg& dialog) {
         return TextOf(dialog.ProgressDialog(), CFirmUpProgressDlg::kStepText);
     }
-    static bool ShowsWarning(const CDialog& dialog) {
-        auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
-        return status->palette().color(QPalette::WindowText) == StatusFont::kWarningColor &&
-               status->font().weight() > dialog.Widget()->font().weight();
-    }
-    // Close box, Alt+F4 and Esc on both windows while the update runs: none may end anything.
+    // The close box (or Alt+F4), Esc and Enter on both windows while the update runs: none may
+    // end anything.
     static void TryToClose(CMainDlg& dialog) {
-        dialog.Widget()->close();
-        Key(dialog, Qt::Key_Escape);
-        Key(dialog, Qt::Key_Return);
         QWidget* progress = dialog.ProgressDialog().Widget();
         ASSERT_NE(progress, nullptr);
-        progress->close();
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(progress, &escape);
+        for (QWidget* window : std::array<QWidget*, 2>{dialog.Widget(), progress}) {
+            EXPECT_FALSE(UserInput::RequestClose(window));
+            UserInput::PressKeyIn(window, Qt::Key_Escape);
+            UserInput::PressKeyIn(window, Qt::Key_Return);
+        }
     }
 };
 
@@ -110,7 +100,7 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_TRUE(dialog->ProgressDialog().HasWindow());
     EXPECT_FALSE(dialog->IsWindowEnabled());
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Updating...");
-    EXPECT_FALSE(ShowsWarning(*dialog));
+    EXPECT_FALSE(StatusLineIsRedAndBold(*dialog));
 
     ASSERT_TRUE(WaitFor([&] { return lastMode.load() == kModeUpdate; }));
     TryToClose(*dialog);
@@ -123,7 +113,7 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(dialog->IsWindowEnabled());
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
-    EXPECT_FALSE(ShowsWarning(*dialog));
+    EXPECT_FALSE(StatusLineIsRedAndBold(*dialog));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
     EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kCloseButton)->hasFocus());
     EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
@@ -160,7 +150,7 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
 
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Ready; }));
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kDeviceBusyText);
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(dialog->IsWindowEnabled());
@@ -221,7 +211,7 @@ TEST_F(UpdateRunTest, DeviceThatMayNotBeOpenedInUpdateModeEndsTheUpdateWithTheFi
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kUpdateModeDeniedText);
     EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
-    EXPECT_TRUE(ShowsWarning(*dialog));
+    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     CloseMainDialog(dialog);
 }
 
@@ -324,9 +314,9 @@ TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
     EXPECT_FALSE(dialog->HoldsSleepInhibitor());
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), run.status);
-    EXPECT_EQ(ShowsWarning(*dialog), run.status == 4006);
+    EXPECT_EQ(StatusLineIsRedAndBold(*dialog), run.status == 4006);
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
-    Key(*dialog, Qt::Key_Escape);
+    UserInput::PressKey(Qt::Key_Escape);
     EXPECT_EQ(NextQuitCode(), 2);
     CloseMainDialog(dialog);
 }

@@ -2,8 +2,8 @@
 # The real krm2468-updater under Xvfb and a real window manager (openbox), driven by real key
 # events (xdotool) as a person at the keyboard drives it: the licence is accepted with Tab, Space
 # and Enter; Enter in the ready main window does nothing, whatever has the focus; Esc then ends the
-# program with exit code 2. An offscreen test cannot see this: there the keys reach the dialog
-# object, not the focused control.
+# program with exit code 2. The offscreen tests deliver keys the same way (tests/ui/UserInput);
+# this holds them against a real X server and window manager.
 set -euo pipefail
 updater=$1
 

@@ -619,6 +619,7 @@ void CMainDlg::OnUpdateFinished(int status) {
 }
 
 void CMainDlg::ShowResult(int status) {
+    updateModeDenied = updater.Outcome().DeniedInUpdateMode(updateModeDenied);
     // A failure whose cause is known to be the missing rule says so, instead of 4006 alone.
     SetStatusMessage(status == 0 ? 4005 : updateModeDenied ? kUpdateModeDeniedText : 4006);
     // Without access in update mode the same update would fail the same way: no second try.

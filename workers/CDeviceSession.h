@@ -58,7 +58,7 @@ class CDeviceSession {
     // lock held, and nothing was sent to it.
     bool DeviceBusy() const { return watcher_.DeviceBusy() || owner_.Busy(); }
     // The device came back in update mode during the last update, but could not be opened.
-    bool UpdateModeDenied() const { return updateModeDenied_; }
+    bool UpdateModeDenied() const { return outcome_.DeniedInUpdateMode(updateModeDenied_); }
 
     // Starts the update thread on `job` (window and result message are filled in here).
     bool StartUpdate(UpdateJob job, ProgressSink progress);

@@ -27,6 +27,13 @@ struct UpdateOutcome {
     uint32_t written = 0;  // entries the device confirmed, from the first
     std::optional<CLinkOwner::Versions> versionsAfter;  // read in normal mode after the writes
     std::optional<Mismatch> mismatch;                   // with kStatusVersionMismatch
+
+    // The update failed for want of access in update mode: it never had a link there, and a probe
+    // during it found the device listed but closed to this user. A denial seen while the update
+    // went on is the moment before udev applies the rule to a node that has just appeared.
+    bool DeniedInUpdateMode(bool denialSeen) const {
+        return status == kStatusNoUpdateMode && denialSeen;
+    }
 };
 
 }  // namespace krm

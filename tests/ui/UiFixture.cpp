@@ -100,8 +100,8 @@ void UiFixture::SetDeviceOpenable(bool openable) {
     bus_.SetOpenable(device_->Path(), openable);
 }
 
-void UiFixture::RefuseUpdateModeOpens() {
-    bus_.refuseUpdateModeOpens = true;
+void UiFixture::RefuseUpdateModeOpens(int count) {
+    bus_.updateModeOpensToRefuse = count;
 }
 
 int UiFixture::OpenLinks() const {
@@ -114,9 +114,12 @@ std::vector<HidInterfaceInfo> UiFixture::WatchedBus::Enumerate() {
 }
 
 std::unique_ptr<HidConnection> UiFixture::WatchedBus::Open(const std::string& path) {
-    if (refuseUpdateModeOpens) {
+    if (updateModeOpensToRefuse.load() != 0) {
         for (const HidInterfaceInfo& info : EmulatedHidBus::Enumerate()) {
             if (info.path == path && info.productId == kProductUpdate) {
+                if (updateModeOpensToRefuse.load() > 0) {
+                    --updateModeOpensToRefuse;
+                }
                 return nullptr;
             }
         }

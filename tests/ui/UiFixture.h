@@ -34,7 +34,10 @@ class UiFixture : public ::testing::Test {
     void SetDeviceOpenable(bool openable);
     // From now on the device cannot be opened in update mode, as with a rule for its normal
     // identity alone.
-    void RefuseUpdateModeOpens();
+    // Opens of the device in update mode fail: all of them, or only the first `count`, as while
+    // udev has not yet applied the rule to a node that has just appeared.
+    void RefuseUpdateModeOpens(int count = kAlways);
+    static constexpr int kAlways = -1;
     CBusDeviceAdapter& Device() { return *device_; }
     // Connections open on the device now, and the bus's enumerations so far: each probe of the
     // device watcher enumerates it once.
@@ -95,7 +98,7 @@ class UiFixture : public ::testing::Test {
         std::vector<HidInterfaceInfo> Enumerate() override;
         std::unique_ptr<HidConnection> Open(const std::string& path) override;
         std::atomic<int> enumerations{0};
-        std::atomic<bool> refuseUpdateModeOpens{false};
+        std::atomic<int> updateModeOpensToRefuse{0};  // kAlways: every one
     };
 
     WatchedBus bus_;

@@ -267,6 +267,21 @@ TEST_F(UpdateRunTest, StepNamesTheComponentBeingWrittenAndTheTimeLeft) {
     CloseMainDialog(dialog);
 }
 
+// A node that has just appeared may be the root's for a moment, until udev applies the rule: a
+// probe that meets it then must not make a later, unrelated failure read as the missing rule.
+TEST_F(UpdateRunTest, UpdateModeRefusedForAMomentDoesNotNameTheRuleForAnotherFailure) {
+    PlugDevice("uamc=3.12,fwup=3.12,nak=0x0901@1+");
+    RefuseUpdateModeOpens(3);
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
+    EXPECT_EQ(dialog->StatusId(), 4006);
+    EXPECT_FALSE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
+    CloseMainDialog(dialog);
+}
+
 // The window gone while the update runs (the session ends, the program is told to quit): the
 // update ends first, and only then do the link and the package's data go. Closing the link under
 // it would leave the device in its loader with half an image.

@@ -13,5 +13,6 @@ int RunCommand(ToolContext& context);
 int RunUpdate(ToolContext& context);
 int RunInspect(ToolContext& context);
 int RunExportCarried(ToolContext& context);
+int RunDoctor(ToolContext& context);
 
 }  // namespace krm

@@ -12,7 +12,7 @@
 #include "device/DeviceIdentity.h"
 #include "platform/EmulatedHidBus.h"
 #include "preflight/Preflight.h"
-#include "tests/preflight/ScratchTree.h"
+#include "tests/support/ScratchTree.h"
 
 namespace krm::test {
 namespace {

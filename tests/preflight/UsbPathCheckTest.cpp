@@ -6,7 +6,7 @@
 
 #include "platform/EmulatedHidBus.h"
 #include "preflight/Preflight.h"
-#include "tests/preflight/ScratchTree.h"
+#include "tests/support/ScratchTree.h"
 
 namespace krm::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/preflight/ScratchTree.h"
+#include "tests/support/ScratchTree.h"
 
 #include <unistd.h>
 

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <vector>
 
+#include "preflight/RuleInstallText.h"
+
 namespace krm {
 
 // What to do when a KRM-2468 is on the bus but this user may not open it: with the udev rule
@@ -13,7 +15,7 @@ class AccessFix {
     static constexpr char kDenied[] = "a KRM-2468 is connected, but this user may not open it";
     static constexpr char kUpdateModeDenied[] =
         "KRM-2468 restarted in update mode, but this user may not open it there";
-    static constexpr char kRuleName[] = "70-krm2468.rules";
+    static constexpr const char* kRuleName = RuleInstallText::kRuleName;
 
     // Where udev reads rules from, in its own order.
     static std::vector<std::filesystem::path> UdevRuleDirectories();
@@ -23,8 +25,6 @@ class AccessFix {
     void Print(std::ostream& out) const;
 
   private:
-    std::filesystem::path InstalledRule() const;
-
     std::vector<std::filesystem::path> ruleDirectories_;
 };
 

@@ -14,5 +14,6 @@ int RunUpdate(ToolContext& context);
 int RunInspect(ToolContext& context);
 int RunExportCarried(ToolContext& context);
 int RunReport(ToolContext& context);
+int RunDoctor(ToolContext& context);
 
 }  // namespace krm

@@ -23,6 +23,7 @@ constexpr std::array kSubcommands = {
     Subcommand{"inspect", RunInspect},
     Subcommand{"export-carried", RunExportCarried},
     Subcommand{"report", RunReport},
+    Subcommand{"doctor", RunDoctor},
 };
 
 }  // namespace
@@ -33,6 +34,10 @@ std::string Tool::HelpText() {
 Subcommands:
   list                          KRM-2468 devices on the bus: path, product, mode, and whether
                                 this user may open them
+  doctor                        check, before an update, what commonly stops one: access in
+                                normal and update mode, other programs holding the device,
+                                hubs on the way, another update, the battery; exit 1 when
+                                a check blocks the update
   versions                      open the link and read the five component versions ("---"
                                 where the device does not tell)
   update [--package FILE] [--yes] [--report REPORT]

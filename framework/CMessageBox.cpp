@@ -4,13 +4,27 @@
 #include <QMessageBox>
 
 #include "framework/CDialog.h"
+#include "framework/CKinsokuBreaker.h"
 #include "framework/WindowsConstants.h"
 
 namespace krm {
 namespace {
 
+constexpr uint32_t kIconBits = 0xF0;
+
 QString okText;
 QString cancelText;
+
+QMessageBox::Icon IconOf(uint32_t type) {
+    switch (type & kIconBits) {
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        default:
+            return QMessageBox::Information;
+    }
+}
 
 }  // namespace
 
@@ -24,9 +38,11 @@ int CMessageBox::Show(CDialog* owner, const QString& text, const QString& captio
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
-    // The texts keep CRLF line breaks; a label breaks on LF alone.
-    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    box.setIcon((type & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::Information);
+    // The texts keep CRLF line breaks; a label breaks on LF alone. Japanese and Chinese lines
+    // break as in the dialogs' labels.
+    box.setText(
+        CKinsokuBreaker::Join(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+    box.setIcon(IconOf(type));
     const bool withCancel = (type & 0x0Fu) == MB_OKCANCEL;
     box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);

@@ -7,7 +7,8 @@ namespace krm {
 
 class CDialog;
 
-// A modal message box: text, caption, an error or information icon, and OK or OK/Cancel.
+// A modal message box: text, caption, an error, warning or information icon, and OK or
+// OK/Cancel.
 class CMessageBox {
   public:
     // Returns IDOK or IDCANCEL. `owner` may be null (a box without owner).

@@ -21,6 +21,7 @@ inline constexpr uint32_t WM_APP = kAppMessage;
 inline constexpr uint32_t MB_OK = 0x00;
 inline constexpr uint32_t MB_OKCANCEL = 0x01;
 inline constexpr uint32_t MB_ICONERROR = 0x10;
+inline constexpr uint32_t MB_ICONWARNING = 0x30;
 inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
 
 }  // namespace krm

@@ -16,10 +16,12 @@
 #include "framework/CWinApp.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
+#include "preflight/Preflight.h"
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/FailureReason.h"
+#include "ui/StartCheck.h"
 #include "ui/StatusFont.h"
 
 namespace krm {
@@ -468,6 +470,9 @@ void CMainDlg::OnDropFiles(const QStringList& paths) {
 // --- The update run ---
 
 void CMainDlg::OnStart() {
+    if (!PassesStartChecks()) {
+        return;
+    }
     if (!AnyComponentNeedsUpdate()) {
         const int answer =
             CMessageBox::Show(this, LoadText(4003), AppTitle(), MB_ICONINFORMATION | MB_OKCANCEL);
@@ -508,6 +513,26 @@ void CMainDlg::OnStart() {
     ReleaseUpdater();
     CloseProgressDialog();
     FailStart();
+}
+
+// What commonly stops an update, looked for while the device still runs its old firmware: a
+// blocking finding ends the start, warnings leave the choice to the user.
+bool CMainDlg::PassesStartChecks() {
+    // Every process's open files are read: a moment on a busy system.
+    const std::vector<PreflightCheck> checks = [] {
+        CWaitCursor wait;
+        return StartCheck::Run();
+    }();
+    if (StartCheck::Findings(checks).isEmpty()) {
+        return true;
+    }
+    if (Preflight::AnyBlocking(checks)) {
+        CMessageBox::Show(this, StartCheck::BlockedText(checks), AppTitle(), MB_ICONERROR | MB_OK);
+        return false;
+    }
+    const int answer = CMessageBox::Show(this, StartCheck::WarningText(checks), AppTitle(),
+                                         MB_ICONWARNING | MB_OKCANCEL);
+    return answer == IDOK && lastMode.load() != kModeNoDevice && state != Closing;
 }
 
 bool CMainDlg::AnyComponentNeedsUpdate() const {

@@ -113,6 +113,7 @@ class CMainDlg : public CDialog {
     void KeepOffBusyDevice();
     void ReadDeviceVersions();
     void OnStart();
+    bool PassesStartChecks();
     bool AnyComponentNeedsUpdate() const;
     UpdateJob BuildJob();
     void FailStart();

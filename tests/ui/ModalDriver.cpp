@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "framework/CDialog.h"
+#include "framework/CKinsokuBreaker.h"
 #include "tests/ui/UserInput.h"
 
 namespace krm::test {
@@ -103,9 +104,10 @@ ModalDriver::Action ModalDriver::RecordBox(BoxSeen* seen, const QString& press) 
     return [seen, press](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr) << "not a message box";
-        seen->text = box->text();
+        seen->text = CKinsokuBreaker::Plain(box->text());
         seen->caption = box->windowTitle();
         seen->errorIcon = box->icon() == QMessageBox::Critical;
+        seen->warningIcon = box->icon() == QMessageBox::Warning;
         for (QAbstractButton* button : box->buttons()) {
             seen->buttons.append(button->text());
         }

@@ -35,6 +35,7 @@ class ModalDriver : public QObject {
         QString text;
         QString caption;
         bool errorIcon = false;
+        bool warningIcon = false;
         QStringList buttons;
     };
     static Action RecordBox(BoxSeen* seen, const QString& press);

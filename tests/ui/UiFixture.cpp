@@ -15,6 +15,7 @@
 #include "tests/workers/SpedUpClockTest.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
+#include "ui/StartCheck.h"
 #include "workers/DeviceMode.h"
 
 namespace krm::test {
@@ -27,9 +28,15 @@ void UiFixture::SetUp() {
     SetLanguage(0);
     HidBus::Install(&bus_);
     CSleepInhibitor::InstallSource(&inhibitSource);
+    // No battery, whatever the machine running the tests has: Start's checks stay quiet unless a
+    // test gives them something to find.
+    PreflightSetup quiet = PreflightSetup::System();
+    quiet.powerSupplyRoot = "/nonexistent/power_supply";
+    StartCheck::InstallSetup(&quiet);
 }
 
 void UiFixture::TearDown() {
+    StartCheck::InstallSetup(nullptr);
     CSleepInhibitor::InstallSource(nullptr);
     HidBus::Install(nullptr);
     if (device_) {

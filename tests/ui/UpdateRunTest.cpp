@@ -135,17 +135,21 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     CloseMainDialog(dialog);
 }
 
-// Another program takes the device between the watcher's last look and Start: the update thread
-// sends nothing, and the window goes back to waiting until that program has finished.
+// Another program takes the device after Start's checks, while the question is open: the update
+// thread sends nothing, and the window goes back to waiting until that program has finished.
 TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowWaits) {
     inhibitSource.refuse = false;
-    PlugDevice("uamc=3.12,fwup=3.12");
-    auto dialog = OpenMainDialog();
-    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
+    PlugDevice("uamc=3.13,fwup=3.13");
+    auto dialog = OpenOnReadDevice();
+    ASSERT_EQ(dialog->StatusId(), 4000);
     // The window hears of it only once it handles its messages again, after the click.
-    auto other = std::make_unique<LockHolderProcess>(Device().Place());
-    ASSERT_TRUE(other->Holds()) << other->Answer();
+    std::unique_ptr<LockHolderProcess> other;
+    modals.Then([&](QWidget* question) {
+        other = std::make_unique<LockHolderProcess>(Device().Place());
+        ModalDriver::ClickButtonWithText("OK")(question);
+    });
     Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_TRUE(other && other->Holds()) << (other ? other->Answer() : "no question was asked");
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
 
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Ready; }));
@@ -164,7 +168,7 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
     other.reset();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
     EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
-    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.13");
     CloseMainDialog(dialog);
 }
 

@@ -16,9 +16,11 @@
 #include "demo/CDevicePanel.h"
 #include "emulator/CModelSettingsParser.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
+#include "framework/CKinsokuBreaker.h"
 #include "framework/CMessageBox.h"
 #include "platform/Clock.h"
 #include "platform/EmulatedHidBus.h"
+#include "preflight/Preflight.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
@@ -26,6 +28,7 @@
 #include "ui/CFirmUpProgressDlg.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/CUpdaterDlg.h"
+#include "ui/StartCheck.h"
 
 namespace krm {
 namespace {
@@ -122,11 +125,12 @@ bool ShootModeless(CDialog& dialog, Shooter& shooter, int language, const char* 
     return saved;
 }
 
-bool ShootBox(Shooter& shooter, int language, const char* name, int textId, QMessageBox::Icon icon,
-              QMessageBox::StandardButtons buttons) {
+bool ShootBox(Shooter& shooter, int language, const char* name, const QString& text,
+              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
     QMessageBox box;
     box.setWindowTitle(AppTitle());
-    box.setText(LoadText(textId).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(
+        CKinsokuBreaker::Join(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     box.setIcon(icon);
     box.setStandardButtons(buttons);
     box.button(QMessageBox::Ok)->setText(LoadText(599));
@@ -136,6 +140,30 @@ bool ShootBox(Shooter& shooter, int language, const char* name, int textId, QMes
     box.show();
     QTest::qWait(50);
     return shooter.Save(&box, language, name);
+}
+
+bool ShootBox(Shooter& shooter, int language, const char* name, int textId, QMessageBox::Icon icon,
+              QMessageBox::StandardButtons buttons) {
+    return ShootBox(shooter, language, name, LoadText(textId), icon, buttons);
+}
+
+// The boxes Start shows: every blocking finding at once, and every warning at once.
+bool ShootStartChecks(Shooter& shooter, int language) {
+    const std::vector<PreflightCheck> blocked = {
+        {Preflight::kAccessUpdate, Verdict::kBlocking, "", "", {}},
+        {Preflight::kUpdateLock, Verdict::kBlocking, "", "", {}},
+    };
+    const std::vector<PreflightCheck> warned = {
+        {Preflight::kHolders, Verdict::kWarning, "", "", {{"holders", "hidviewer (pid 4711)"}}},
+        {Preflight::kUsbPath, Verdict::kWarning, "", "", {{"hubs", "2"}}},
+        {Preflight::kPower, Verdict::kWarning, "", "", {{"capacity", "12"}}},
+    };
+    const bool saved =
+        ShootBox(shooter, language, "box-start-blocked", StartCheck::BlockedText(blocked),
+                 QMessageBox::Critical, QMessageBox::Ok);
+    return ShootBox(shooter, language, "box-start-warning", StartCheck::WarningText(warned),
+                    QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) &&
+           saved;
 }
 
 bool ShootMainWindow(Shooter& shooter, int language) {
@@ -289,6 +317,7 @@ bool ShootLanguage(Shooter& shooter, int language) {
             saved;
     saved = ShootMainWindow(shooter, language) && saved;
     saved = ShootDemo(shooter, language) && saved;
+    saved = ShootStartChecks(shooter, language) && saved;
     saved = ShootBox(shooter, language, "box-no-update-needed", 4003, QMessageBox::Information,
                      QMessageBox::Ok | QMessageBox::Cancel) &&
             saved;

@@ -46,7 +46,7 @@ CDeviceModel::CDeviceModel(ModelSettings settings)
 
 bool CDeviceModel::ReceiveOutputReport(uint32_t nowTick, std::span<const uint8_t> report) {
     const uint64_t now = clock_.Extend(nowTick);
-    if (!onBus_ || report.empty() || report.size() > kModelReportLength) {
+    if (!onBus_ || stalled_ || report.empty() || report.size() > kModelReportLength) {
         return false;
     }
     const uint32_t frameMs = settings_.timing.reportMs;
@@ -125,6 +125,7 @@ void CDeviceModel::SetVersion(size_t kind, std::string text) {
 void CDeviceModel::SetFaults(ModelFaultSettings faults) {
     settings_.faults = faults;
     faults_ = CFaultPlan(std::move(faults));
+    stalled_ = false;
 }
 
 uint16_t CDeviceModel::ProductOf(ModelMode mode) const {
@@ -293,6 +294,9 @@ CDeviceModel::Reaction CDeviceModel::ComponentBlock(const ModelMessageHeader& re
     if (index && faults_.TakeUnplug(ModelUnplugPoint::AtBlock, *index)) {
         return LeaveBus(0);
     }
+    if (index && faults_.TakeStall(*index)) {
+        return Stall();
+    }
     uint8_t result = 0;
     const ModelRefusal refusal = loader_.Block(payload, &result);
     if (refusal != ModelRefusal::None) {
@@ -362,6 +366,12 @@ CDeviceModel::Reaction CDeviceModel::LeaveBus(uint32_t afterMs) {
     return reaction;
 }
 
+CDeviceModel::Reaction CDeviceModel::Stall() {
+    Reaction reaction;
+    reaction.stall = true;
+    return reaction;
+}
+
 void CDeviceModel::Spoil(ModelAnswerFault fault, ModelMessageHeader* header,
                          std::vector<uint8_t>* payload) {
     switch (fault) {
@@ -384,6 +394,10 @@ void CDeviceModel::Queue(uint64_t now, Reaction reaction, ModelAnswerFault fault
     if (reaction.leaveBus) {
         goingAway_ = true;
         queue_.Push(start, PendingBusAction{PendingBusAction::Type::Unplug, 0});
+        return;
+    }
+    if (reaction.stall) {
+        stalled_ = true;
         return;
     }
     uint64_t done = start;
@@ -459,6 +473,7 @@ void CDeviceModel::Leave() {
     inputFrames_.Reset();
     goingAway_ = false;
     restarting_ = false;
+    stalled_ = false;  // leaving the bus resets the endpoint, as a USB reset clears a halt
     assembler_.Reset();
     loader_.Abort();
     subFile_.Abort();

@@ -36,11 +36,13 @@ class CDeviceModel {
     bool IsOnBus() const { return onBus_; }
     ModelMode Mode() const { return mode_; }
     uint16_t ProductId() const { return ProductOf(mode_); }
+    // On the bus, but its output endpoint takes no report (the plan's stall).
+    bool IsStalled() const { return onBus_ && stalled_; }
 
     // One output report without the identifier byte: 64 bytes, a shorter one is zero-padded.
-    // False when the device is off the bus or the report is empty or too long. With a report
-    // time the report takes the next free output frame and the device sees it when that frame
-    // has gone.
+    // False when the device is off the bus or stalled, or the report is empty or too long. With a
+    // report time the report takes the next free output frame and the device sees it when that
+    // frame has gone.
     bool ReceiveOutputReport(uint32_t nowTick, std::span<const uint8_t> report);
 
     // Milliseconds until the frame of the last output report taken has gone: how long the
@@ -83,6 +85,7 @@ class CDeviceModel {
         bool leaveBus = false;  // leaves the bus after processingMs instead of answering
         std::optional<ModelMode> restartInto;
         bool noticeAfter = false;  // a completion notice follows after the step time
+        bool stall = false;        // not answered, and the endpoint takes no more reports
     };
 
     uint16_t ProductOf(ModelMode mode) const;
@@ -109,6 +112,7 @@ class CDeviceModel {
     static Reaction Refuse(const ModelMessageHeader& request, ModelRefusal reason);
     static Reaction Verdict(const ModelMessageHeader& request, ModelRefusal refusal);
     static Reaction LeaveBus(uint32_t afterMs);
+    static Reaction Stall();
     static void Spoil(ModelAnswerFault fault, ModelMessageHeader* header,
                       std::vector<uint8_t>* payload);
 
@@ -127,6 +131,7 @@ class CDeviceModel {
     bool onBus_ = true;
     bool goingAway_ = false;  // answered a restart, or about to leave: takes no more requests
     bool restarting_ = false;
+    bool stalled_ = false;
 
     CTickExtender clock_;
     CFrameSchedule outputFrames_;

@@ -26,6 +26,14 @@ bool CFaultPlan::TakeUnplug(ModelUnplugPoint point, uint32_t blockIndex) {
     return true;
 }
 
+bool CFaultPlan::TakeStall(uint32_t blockIndex) {
+    if (stallTaken_ || settings_.stallBlock != blockIndex) {
+        return false;
+    }
+    stallTaken_ = true;
+    return true;
+}
+
 uint8_t CFaultPlan::LastBlockResult(uint8_t natural) const {
     return settings_.lastBlockResult != 0 ? settings_.lastBlockResult : natural;
 }

@@ -20,6 +20,9 @@ class CFaultPlan {
     // True once, when the plan unplugs at `point` (and, for a block, at `blockIndex`).
     bool TakeUnplug(ModelUnplugPoint point, uint32_t blockIndex = 0);
 
+    // True once, when the plan stalls the output endpoint at component block `blockIndex`.
+    bool TakeStall(uint32_t blockIndex);
+
     // The result byte a last block answer carries instead of `natural`.
     uint8_t LastBlockResult(uint8_t natural) const;
 
@@ -29,6 +32,7 @@ class CFaultPlan {
     ModelFaultSettings settings_;
     std::map<uint16_t, uint32_t> attempts_;
     bool unplugTaken_ = false;
+    bool stallTaken_ = false;
 };
 
 }  // namespace krm

@@ -174,6 +174,9 @@ bool CModelSettingsParser::ApplyFault(std::string_view key, std::string_view val
         }
         return point.has_value();
     }
+    if (key == "stall") {
+        return CSettingsValue::StallPoint(value, &faults->stallBlock);
+    }
     if (key == "no-update-mode") {
         return SetFlag(value, &faults->neverReturnInUpdateMode);
     }

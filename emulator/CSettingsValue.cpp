@@ -96,6 +96,19 @@ std::optional<ModelUnplugPoint> CSettingsValue::UnplugPoint(std::string_view tex
     return std::nullopt;
 }
 
+bool CSettingsValue::StallPoint(std::string_view text, std::optional<uint32_t>* block) {
+    if (text == "none") {
+        block->reset();
+        return true;
+    }
+    const auto index =
+        text.starts_with(kBlockPrefix) ? Number(text.substr(kBlockPrefix.size())) : std::nullopt;
+    if (index) {
+        *block = *index;
+    }
+    return index.has_value();
+}
+
 bool CSettingsValue::IsVersionText(std::string_view text) {
     return text.size() <= kMaxVersionLength && std::all_of(text.begin(), text.end(), [](char c) {
                return c >= ' ' && c <= '~' && c != ',';

@@ -19,6 +19,8 @@ class CSettingsValue {
     static std::optional<ModelAnswerFaultRule> Rule(ModelAnswerFault fault, std::string_view text);
     // before-restart, restart, ramp, block:K or finish; K goes to `block`.
     static std::optional<ModelUnplugPoint> UnplugPoint(std::string_view text, uint32_t* block);
+    // "block:K" (K set), or "none" (K empty).
+    static bool StallPoint(std::string_view text, std::optional<uint32_t>* block);
     // Printable characters without commas, at most 16.
     static bool IsVersionText(std::string_view text);
     // 1 to 32 letters, digits, '.', '_' or '-'.

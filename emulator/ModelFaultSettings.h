@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace krm {
@@ -40,7 +41,11 @@ struct ModelFaultSettings {
     std::vector<ModelAnswerFaultRule> answerFaults;
     uint8_t lastBlockResult = 0;  // forced result byte of every last block answer when non-zero
     ModelUnplugPoint unplugAt = ModelUnplugPoint::None;
-    uint32_t unplugBlock = 0;              // block index for ModelUnplugPoint::AtBlock
+    uint32_t unplugBlock = 0;  // block index for ModelUnplugPoint::AtBlock
+    // From this component block on, the output endpoint takes no report: the block is never
+    // answered, and every later write of the host waits out its time-out (a stalled interrupt
+    // OUT endpoint). Until the device leaves the bus or the plan is set again.
+    std::optional<uint32_t> stallBlock;
     bool neverReturnInUpdateMode = false;  // a restart into update mode comes back in normal mode
     bool versionsFail = false;             // version reads fail in every mode
     bool keepOld = false;  // finished components are confirmed but not kept: old versions stay

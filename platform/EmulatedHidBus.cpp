@@ -112,6 +112,16 @@ size_t EmulatedHidBus::QueuedInput(const std::string& path) const {
     return queued;
 }
 
+bool EmulatedHidBus::ReaderIdle(const std::string& path) const {
+    const std::shared_ptr<EmulatedHidPort> port = Find(path);
+    if (!port) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(port->mutex);
+    return std::any_of(port->connections.begin(), port->connections.end(),
+                       [](EmulatedHidConnection* connection) { return connection->ReaderIdle(); });
+}
+
 void EmulatedHidBus::SetOpenable(const std::string& path, bool openable) {
     if (const std::shared_ptr<EmulatedHidPort> port = Find(path)) {
         std::lock_guard<std::mutex> guard(port->mutex);

@@ -50,6 +50,9 @@ class EmulatedHidBus : public HidBus {
     int OpensSincePlug(const std::string& path) const;
     // Input reports sent to the device's connections and not read yet.
     size_t QueuedInput(const std::string& path) const;
+    // Some connection open on the device has a reader waiting for input with nothing queued:
+    // every report sent to it has been read and handled, and its reader is back for the next.
+    bool ReaderIdle(const std::string& path) const;
 
     // A device that cannot be opened stays enumerated but every Open of it fails.
     void SetOpenable(const std::string& path, bool openable);

@@ -27,7 +27,9 @@ bool EmulatedHidConnection::GetInfo(HidInterfaceInfo* info) {
 
 int EmulatedHidConnection::ReadReport(uint8_t* report, size_t capacity) {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++waitingReaders_;
     changed_.wait(lock, [this] { return aborted_ || gone_ || !input_.empty(); });
+    --waitingReaders_;
     // What arrived before an unplug is still read, as from hidraw; an abort wins over both.
     if (aborted_ || input_.empty()) {
         return -1;
@@ -47,7 +49,7 @@ void EmulatedHidConnection::AbortRead() {
     changed_.notify_all();
 }
 
-bool EmulatedHidConnection::WriteReport(const uint8_t* report, size_t length, int /*timeoutMs*/) {
+bool EmulatedHidConnection::WriteReport(const uint8_t* report, size_t length, int timeoutMs) {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (gone_) {
@@ -56,7 +58,7 @@ bool EmulatedHidConnection::WriteReport(const uint8_t* report, size_t length, in
     }
     // The endpoint answers on this thread and may send input or unplug itself meanwhile, so no
     // lock of ours is held while it runs.
-    return port_->endpoint->OnOutputReport(std::span<const uint8_t>(report, length));
+    return port_->endpoint->OnOutputReport(std::span<const uint8_t>(report, length), timeoutMs);
 }
 
 void EmulatedHidConnection::Deliver(std::span<const uint8_t> report) {
@@ -73,6 +75,11 @@ void EmulatedHidConnection::Deliver(std::span<const uint8_t> report) {
 size_t EmulatedHidConnection::Queued() {
     std::lock_guard<std::mutex> guard(mutex_);
     return input_.size();
+}
+
+bool EmulatedHidConnection::ReaderIdle() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return waitingReaders_ > 0 && input_.empty();
 }
 
 void EmulatedHidConnection::MarkGone() {

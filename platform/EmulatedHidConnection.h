@@ -29,6 +29,8 @@ class EmulatedHidConnection : public HidConnection {
     void Deliver(std::span<const uint8_t> report);
     void MarkGone();
     size_t Queued();
+    // A reader waits in ReadReport with nothing left to read: it has handled every report.
+    bool ReaderIdle();
 
   private:
     // Bounded like the kernel's per-reader ring; the oldest report is dropped on overflow.
@@ -40,6 +42,7 @@ class EmulatedHidConnection : public HidConnection {
     std::deque<std::vector<uint8_t>> input_;
     bool aborted_ = false;
     bool gone_ = false;
+    int waitingReaders_ = 0;
 };
 
 }  // namespace krm

@@ -73,11 +73,14 @@ std::string CBusDeviceAdapter::Path() const {
     return path_;
 }
 
-bool CBusDeviceAdapter::OnOutputReport(std::span<const uint8_t> report) {
+bool CBusDeviceAdapter::OnOutputReport(std::span<const uint8_t> report, int timeoutMs) {
     if (report.empty()) {
         return false;
     }
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!WaitWhileStalled(lock, timeoutMs)) {
+        return false;
+    }
     const uint32_t now = Clock::TickCount();
     // The model sees the report without its identifier byte.
     const bool taken = model_.ReceiveOutputReport(now, report.subspan(1));
@@ -93,6 +96,24 @@ void CBusDeviceAdapter::WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t t
     while (!stopping_ && static_cast<int32_t>(tick - Clock::TickCount()) > 0) {
         wake_.wait_until(lock, Clock::RealTimeOfTick(tick));
     }
+}
+
+// A stalled interrupt OUT endpoint never takes the transfer: the host's write waits until its
+// time-out, the device leaves or the stall is cleared. False when it is still stalled.
+bool CBusDeviceAdapter::WaitWhileStalled(std::unique_lock<std::mutex>& lock, int timeoutMs) {
+    const uint32_t deadline = Clock::TickCount() + static_cast<uint32_t>(timeoutMs);
+    const auto timeLeft = [&] {
+        return timeoutMs == Clock::kInfinite ||
+               static_cast<int32_t>(deadline - Clock::TickCount()) > 0;
+    };
+    while (!stopping_ && model_.IsStalled() && timeLeft()) {
+        if (timeoutMs == Clock::kInfinite) {
+            wake_.wait(lock);
+        } else {
+            wake_.wait_until(lock, Clock::RealTimeOfTick(deadline));
+        }
+    }
+    return !model_.IsStalled();
 }
 
 void CBusDeviceAdapter::DeliveryLoop() {

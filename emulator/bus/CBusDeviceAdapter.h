@@ -43,10 +43,11 @@ class CBusDeviceAdapter : public EmulatedHidEndpoint,
     // The device's place on the bus, kept across its re-plugs as a USB port's path is.
     const std::string& Place() const { return place_; }
 
-    bool OnOutputReport(std::span<const uint8_t> report) override;
+    bool OnOutputReport(std::span<const uint8_t> report, int timeoutMs) override;
 
   private:
     void WaitUntil(std::unique_lock<std::mutex>& lock, uint32_t tick);
+    bool WaitWhileStalled(std::unique_lock<std::mutex>& lock, int timeoutMs);
     void DeliveryLoop();
     void Deliver(const ModelOutput& output);
     void PlugWithProduct(uint16_t productId);

@@ -52,7 +52,7 @@ size_t ReplayDevice::Delivered() const {
     return delivered_;
 }
 
-bool ReplayDevice::OnOutputReport(std::span<const uint8_t> report) {
+bool ReplayDevice::OnOutputReport(std::span<const uint8_t> report, int /*timeoutMs*/) {
     uint16_t opcode = 0;
     if (!RequestComplete(report, &opcode)) {
         return true;

@@ -35,7 +35,7 @@ class ReplayDevice : public EmulatedHidEndpoint {
     void SetPath(std::string path) { path_ = std::move(path); }
     const std::string& Path() const { return path_; }
 
-    bool OnOutputReport(std::span<const uint8_t> report) override;
+    bool OnOutputReport(std::span<const uint8_t> report, int timeoutMs) override;
 
   private:
     bool RequestComplete(std::span<const uint8_t> report, uint16_t* opcode);

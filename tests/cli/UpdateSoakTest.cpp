@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
 #include "tests/cli/EmulatedToolRig.h"
+#include "tests/support/AwaitTrue.h"
 #include "tests/support/FaultCell.h"
 
 namespace krm::test {
@@ -32,8 +33,6 @@ constexpr const char* kOldVersion = "3.12";
 constexpr uint32_t kFaultSpeedup = 250;
 // The clean update afterwards runs slower, so that a busy machine cannot make it miss a time-out.
 constexpr uint32_t kCleanSpeedup = 50;
-// Longer than any restart the device may still be in when the tool returns.
-constexpr uint32_t kSettleMs = 1500;
 
 uint32_t FromEnvironment(const char* name, uint32_t fallback) {
     const char* text = std::getenv(name);
@@ -151,9 +150,15 @@ class UpdateSoakTest : public ::testing::Test {
         return rig_.Run({"--json", "update", "--package", package_.string(), "--yes"});
     }
 
+    // Once the device has nothing left queued (a restart it is in, an unplug it has planned, an
+    // answer nobody reads), its state is the one the tool's document must match.
     DeviceState Settle() {
         Clock::SetSpeedup(kFaultSpeedup);
-        Clock::SleepMs(kSettleMs);
+        EXPECT_TRUE(AwaitTrue([this] {
+            return rig_.Device().WithModel([](CDeviceModel& model) {
+                return !model.NextOutputInMs(Clock::TickCount()).has_value();
+            });
+        })) << "the device never came to rest";
         return rig_.Device().WithModel([](CDeviceModel& model) {
             return DeviceState{model.IsOnBus(), model.Mode(), model.Version(kKindUamc),
                                model.Version(kKindFwup)};

@@ -24,6 +24,7 @@ using ::testing::Pair;
 
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr int kShortTimeoutMs = 300;
+constexpr uint32_t kWriteTimeoutMs = 500;
 
 std::vector<uint8_t> Request(size_t total) {
     std::vector<uint8_t> request(total);
@@ -152,6 +153,19 @@ TEST_F(CDeviceChannelTest, RefusedWriteFailsAndSendsNoMoreReports) {
     device->RefuseWrites(true);
     const std::vector<uint8_t> request = Request(200);
     EXPECT_EQ(channel->Send(request.data(), request.size(), kAnswerTimeoutMs), kStatusTimeout);
+    EXPECT_THAT(device->Written(), IsEmpty());
+}
+
+// A device that stays on the bus but whose endpoint takes nothing: the write waits out its
+// time-out, the request ends as timed out, and nothing is waited for after it.
+TEST_F(CDeviceChannelTest, StalledEndpointTimesTheWriteOutWithoutWaitingForAnAnswer) {
+    device->StallWrites();
+    const std::vector<uint8_t> request = Request(200);
+    const uint32_t start = Clock::TickCount();
+    EXPECT_EQ(channel->Send(request.data(), request.size(), kAnswerTimeoutMs), kStatusTimeout);
+    const uint32_t took = Clock::TickCount() - start;
+    EXPECT_GE(took, kWriteTimeoutMs);
+    EXPECT_LT(took, static_cast<uint32_t>(kAnswerTimeoutMs));
     EXPECT_THAT(device->Written(), IsEmpty());
 }
 

@@ -124,17 +124,21 @@ TEST_F(TransferSubFileTest, NoticeBehindTheAcknowledgementCountsForItsStep) {
     EXPECT_EQ(loader->Requests(TransferLoader::kSubFileStep).size(), 8u);
 }
 
+// The notice comes once the acknowledgement has been read and taken: the channel holds no
+// message, and the step waits on the completion event alone.
 TEST_F(TransferSubFileTest, NoticeAfterTheWaitBeganCountsForItsStep) {
     std::vector<std::thread> late;
-    loader->Replace(TransferLoader::kSubFileStep,
-                    [&late](TransferLoader& self, const Request&, int) {
-                        self.Acknowledge(TransferLoader::kSubFileStep);
-                        late.emplace_back([&self] {
-                            Clock::SleepMs(20);
-                            self.SendNotice(0);
-                        });
-                        return true;
-                    });
+    loader->Replace(
+        TransferLoader::kSubFileStep, [this, &late](TransferLoader& self, const Request&, int) {
+            self.Acknowledge(TransferLoader::kSubFileStep);
+            late.emplace_back([this, &self] {
+                EXPECT_TRUE(AwaitTrue([this] {
+                    return bus.ReaderIdle(device->Path()) && !channel->CompletionEvent().IsSet();
+                }));
+                self.SendNotice(0);
+            });
+            return true;
+        });
     const int result = Write(BuildSubFile(Payload(10)), 2);
     for (std::thread& thread : late) {
         thread.join();

@@ -38,6 +38,12 @@ ModelFaultSettings AnswerFault(ModelAnswerFault fault, uint16_t opcode, uint32_t
     return faults;
 }
 
+ModelFaultSettings StallAt(uint32_t block) {
+    ModelFaultSettings faults;
+    faults.stallBlock = block;
+    return faults;
+}
+
 ModelFaultSettings Unplug(ModelUnplugPoint point, uint32_t block = 0) {
     ModelFaultSettings faults;
     faults.unplugAt = point;
@@ -227,6 +233,53 @@ TEST_F(TransferFaultTest, UnplugsAtTheChosenBlockInsteadOfAnswering) {
     EXPECT_FALSE(model.IsOnBus());
 }
 
+// The chosen block goes unanswered, and from then on no report is taken: not its repetition,
+// not another request. The device stays on the bus until it leaves or its plan is set again.
+TEST_F(TransferFaultTest, StallsAtTheChosenBlockAndTakesNoMoreReports) {
+    CDeviceModel model(WithFaults(StallAt(1), ModelMode::Update));
+    ModelHost host(model);
+    BlockSender sender(host);
+    const auto image = Image();
+    ASSERT_EQ(sender.StartComponent(2, image)->status, 0);
+    ASSERT_EQ(sender.Block(image, 0)->status, 0);
+    EXPECT_FALSE(model.IsStalled());
+    EXPECT_FALSE(sender.Block(image, 4096).has_value());
+    EXPECT_TRUE(model.IsStalled());
+    EXPECT_TRUE(model.IsOnBus());
+    EXPECT_FALSE(sender.Block(image, 4096).has_value());
+    EXPECT_FALSE(host.Request(kRead, 0x0006, 33));
+}
+
+struct StallEndCase {
+    const char* name;
+    void (*end)(CDeviceModel& model);
+};
+
+class StallEndTest : public TransferFaultTest, public testing::WithParamInterface<StallEndCase> {};
+
+TEST_P(StallEndTest, EndsTheStallAndTheEndpointTakesReportsAgain) {
+    CDeviceModel model(WithFaults(StallAt(0), ModelMode::Update));
+    ModelHost host(model);
+    BlockSender sender(host);
+    const auto image = Image();
+    ASSERT_EQ(sender.StartComponent(2, image)->status, 0);
+    EXPECT_FALSE(sender.Block(image, 0).has_value());
+    ASSERT_TRUE(model.IsStalled());
+    GetParam().end(model);
+    EXPECT_FALSE(model.IsStalled());
+    EXPECT_EQ(host.Exchange(kWrite, 0x0002, 1)->status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StallEndTest,
+    testing::Values(StallEndCase{"PlanSetAgain", [](CDeviceModel& model) { model.SetFaults({}); }},
+                    StallEndCase{"Replugged",
+                                 [](CDeviceModel& model) {
+                                     model.Unplug();
+                                     model.Plug();
+                                 }}),
+    [](const auto& ended) { return std::string(ended.param.name); });
+
 TEST_F(TransferFaultTest, UnplugsDuringTheFinish) {
     CDeviceModel model(WithFaults(Unplug(ModelUnplugPoint::DuringFinish), ModelMode::Update));
     ModelHost host(model);
@@ -304,6 +357,14 @@ TEST(FaultPlanRules, FirstCoveringRuleWins) {
     EXPECT_EQ(plan.OnRequest(0x0002), ModelAnswerFault::Drop);
     EXPECT_EQ(plan.OnRequest(0x0002), ModelAnswerFault::Nak);
     EXPECT_EQ(plan.OnRequest(0x0003), ModelAnswerFault::None);
+}
+
+TEST(FaultPlanRules, StallWaitsForItsBlockAndFiresOnce) {
+    CFaultPlan plan(StallAt(3));
+    EXPECT_FALSE(plan.TakeStall(2));
+    EXPECT_TRUE(plan.TakeStall(3));
+    EXPECT_FALSE(plan.TakeStall(3));
+    EXPECT_FALSE(CFaultPlan().TakeStall(0));
 }
 
 TEST(FaultPlanRules, BlockUnplugWaitsForItsIndex) {

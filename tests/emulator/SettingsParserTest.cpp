@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsParser, ReadsTheOtherFaults) {
     const ModelSettings settings = Parsed(
         "nak=1,nak=2@2,last-block-result=3,unplug=block:7,no-update-mode=yes,versions-fail=true,"
-        "keep-old=1");
+        "keep-old=1,stall=block:4");
     EXPECT_EQ(settings.faults.answerFaults.size(), 2u);
     EXPECT_EQ(settings.faults.lastBlockResult, 3);
     EXPECT_EQ(settings.faults.unplugAt, ModelUnplugPoint::AtBlock);
@@ -76,6 +76,9 @@ TEST(SettingsParser, ReadsTheOtherFaults) {
     EXPECT_TRUE(settings.faults.neverReturnInUpdateMode);
     EXPECT_TRUE(settings.faults.versionsFail);
     EXPECT_TRUE(settings.faults.keepOld);
+    EXPECT_EQ(settings.faults.stallBlock, 4u);
+    EXPECT_EQ(Parsed("stall=block:4,stall=none").faults.stallBlock, std::nullopt);
+    EXPECT_EQ(Parsed("").faults.stallBlock, std::nullopt);
 }
 
 TEST(SettingsParser, ReadsTheHostAccess) {
@@ -127,9 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "report-ms=-1", "restart-ms=", "finish-tipa-ms=1.5", "finish-xyz-ms=3",
                     "uamc=12345678901234567", "nak=0x10000", "nak=1@0", "drop=1@2*0",
                     "bad-kind=1@2+*3", "bad-length=x", "last-block-result=256",
-                    "unplug=block:", "unplug=later", "versions-fail=maybe", "keep-old=2",
-                    "restart-ms=4294967296", "access=", "access=update-only", "port=", "port=a/b",
-                    "port=..\\x", "port=a b", "port=" + std::string(33, 'p')));
+                    "unplug=block:", "unplug=later", "stall=block:", "stall=finish",
+                    "stall=0x0901@2", "versions-fail=maybe", "keep-old=2", "restart-ms=4294967296",
+                    "access=", "access=update-only", "port=", "port=a/b", "port=..\\x", "port=a b",
+                    "port=" + std::string(33, 'p')));
 
 TEST(SettingsParser, ErrorWithoutAPlaceForIt) {
     ModelSettings settings;

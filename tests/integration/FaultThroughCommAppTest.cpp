@@ -109,6 +109,37 @@ TEST_P(FaultThroughCommAppTest, GivesThePromisedStatus) {
     comm.CloseLink();
 }
 
+// Once stalled, the device holds each write for its whole time-out, neither refusing it at once
+// nor holding it longer: a version read then fails as timed out without waiting for an answer.
+TEST_F(FaultThroughCommAppTest, StalledEndpointHoldsEveryWriteForItsTimeOut) {
+    constexpr uint32_t kWriteTimeoutMs = 500;
+    constexpr uint32_t kAnswerTimeoutMs = 5000;
+    EmulatedDeviceRig rig("mode=update,finish-ms=100,stall=block:0");
+    ASSERT_TRUE(rig.Configured());
+    Clock::SetSpeedup(20);
+    CDeviceCommApp comm;
+    ASSERT_TRUE(comm.OpenLink(kUpdate));
+    const std::vector<uint8_t> component =
+        ComponentBuilder(PackageKind::Uamc, kComponentSize).Build();
+    const int written = comm.WithBlock([&](CommandBlock& block) {
+        block.pointers.data = component.data();
+        block.SetU32(4, static_cast<uint32_t>(component.size()));
+        const int result = comm.Dispatch(kWriteComponent);
+        block.pointers = {};
+        return result;
+    });
+    ASSERT_EQ(written, -15);
+    ASSERT_TRUE(rig.Device().WithModel([](CDeviceModel& model) { return model.IsStalled(); }));
+
+    comm.Block().bytes[CommandBlock::kValue] = kUamcSelector;
+    const uint32_t start = Clock::TickCount();
+    EXPECT_EQ(comm.Dispatch(kReadVersion), -7);
+    const uint32_t took = Clock::TickCount() - start;
+    EXPECT_GE(took, kWriteTimeoutMs);
+    EXPECT_LT(took, kAnswerTimeoutMs);
+    comm.CloseLink();
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Plan, FaultThroughCommAppTest, ::testing::Values(
     // Answer faults on the version read and on the restart.
@@ -158,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Plan, FaultThroughCommAppTest, ::testing::Values(
               -1, 20},
     FaultCase{"UnplugAtBlock", "unplug=block:1", kUpdate, kWriteComponent, 0, -11, kOpBlock, 2, -1,
               1, -7},
+    // The second block is taken and never answered; its four repetitions each wait out the
+    // write's time-out (-7 in the channel, an attempt to the transfer), which then gives up. A
+    // later command's write times out as well.
+    FaultCase{"StallAtBlock", "stall=block:1", kUpdate, kWriteComponent, 0, -15, kOpBlock, 2, -1,
+              20, -7},
     FaultCase{"UnplugDuringFinish", "unplug=finish", kUpdate, kWriteComponent, 0, -11, kOpFinish,
               1, -1, 1, -7}),
     [](const auto& param) { return std::string(param.param.name); });

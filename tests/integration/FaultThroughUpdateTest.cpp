@@ -114,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Plan, FaultThroughUpdateTest, ::testing::Values(
     // Gone with a write in flight: -11, and the device is not there to be told to leave.
     SequenceCase{"UnplugAtBlock", "unplug=block:1", {-11}, 1, 1, 0},
     SequenceCase{"UnplugDuringFinish", "unplug=finish", {-11}, 1, 1, 0},
+    // Still on the bus, but taking no report from the second block on: every repetition's write
+    // times out, the transfer gives up (-15), and the request to leave update mode never gets
+    // through either.
+    SequenceCase{"StallAtBlock", "stall=block:1", {-15}, 1, 1, 0},
     // A failed write still asks the device to leave update mode; the second is not written.
     SequenceCase{"LastBlockResult", "last-block-result=1", {-15}, 1, 1, 1},
     SequenceCase{"StartRefused", "nak=0x0900@1*3", {-15}, 1, 3, 1},

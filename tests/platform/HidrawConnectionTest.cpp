@@ -2,13 +2,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/HidrawConnection.h"
+#include "tests/support/AwaitTrue.h"
+#include "tests/support/BlockedInPoll.h"
 
 namespace krm {
 namespace {
@@ -18,6 +21,24 @@ using namespace std::chrono_literals;
 
 // Long enough that only a hung call reaches it.
 constexpr auto kHangGuard = 10s;
+
+// Runs `work` on a thread of its own, which tells its id before it starts.
+template <typename Work>
+auto RunOnThread(Work work, std::atomic<pid_t>* thread) {
+    return std::async(std::launch::async, [work, thread] {
+        thread->store(gettid());
+        return work();
+    });
+}
+
+// Waits until the thread is inside poll(), so that what the test does next meets a blocked call.
+::testing::AssertionResult ReachesPoll(const std::atomic<pid_t>& thread) {
+    if (test::AwaitTrue(
+            [&thread] { return thread.load() != 0 && test::BlockedInPoll(thread.load()); })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the call never blocked in poll()";
+}
 
 // The connection runs over one end of a SOCK_SEQPACKET pair, which keeps report boundaries as a
 // hidraw node does; the test plays the device on the other end.
@@ -125,9 +146,10 @@ TEST_F(HidrawConnectionTest, AbortWakesABlockedReadAndLaterReadsFail) {
     auto connection = Connect(false);
     ASSERT_NE(connection, nullptr);
     Bytes report(65);
-    auto pending = std::async(std::launch::async,
-                              [&] { return connection->ReadReport(report.data(), report.size()); });
-    std::this_thread::sleep_for(50ms);  // lets the reader reach poll()
+    std::atomic<pid_t> reader{0};
+    auto pending =
+        RunOnThread([&] { return connection->ReadReport(report.data(), report.size()); }, &reader);
+    EXPECT_TRUE(ReachesPoll(reader));  // on failure, what follows still releases the call
 
     connection->AbortRead();
 
@@ -146,9 +168,10 @@ TEST_F(HidrawConnectionTest, DeviceGoneEndsABlockedRead) {
     auto connection = Connect(true);
     ASSERT_NE(connection, nullptr);
     Bytes report(65);
-    auto pending = std::async(std::launch::async,
-                              [&] { return connection->ReadReport(report.data(), report.size()); });
-    std::this_thread::sleep_for(50ms);
+    std::atomic<pid_t> reader{0};
+    auto pending =
+        RunOnThread([&] { return connection->ReadReport(report.data(), report.size()); }, &reader);
+    EXPECT_TRUE(ReachesPoll(reader));  // on failure, what follows still releases the call
 
     HangUp();
 
@@ -212,10 +235,11 @@ TEST_F(HidrawConnectionTest, WriteWaitsUntilTheDeviceTakesReportsAgain) {
     ASSERT_NE(connection, nullptr);
     const Bytes report(65, 0x5A);
     ASSERT_TRUE(FillUp(connection.get(), report));
-    auto pending = std::async(std::launch::async, [&] {
-        return connection->WriteReport(report.data(), report.size(), Clock::kInfinite);
-    });
-    std::this_thread::sleep_for(50ms);
+    std::atomic<pid_t> writer{0};
+    auto pending = RunOnThread(
+        [&] { return connection->WriteReport(report.data(), report.size(), Clock::kInfinite); },
+        &writer);
+    EXPECT_TRUE(ReachesPoll(writer));  // on failure, what follows still releases the call
 
     DrainOnDevice();
 

@@ -177,6 +177,15 @@ void AddTransfer(std::vector<FaultCell>& cells) {
                         {-11},
                         Afterwards::Replug});
     }
+    // Still on the bus, but taking no report from the middle block on: it goes unanswered, each
+    // repetition's write times out, and the request to leave update mode is written but never
+    // taken. Only a reset of the endpoint (its plan cleared here) ends the stall.
+    AddCell(cells, {"StallAtMiddleBlock",
+                    "endpoint stalled",
+                    "middle block",
+                    "stall=block:1",
+                    {kNotAccepted},
+                    Afterwards::Repair});
     AddCell(cells, {"LastBlockResult",
                     "result byte 1",
                     "last block",

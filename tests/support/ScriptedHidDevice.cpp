@@ -1,10 +1,9 @@
 #include "tests/support/ScriptedHidDevice.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "device/DeviceIdentity.h"
+#include "platform/Clock.h"
 #include "platform/VendorDescriptor.h"
 #include "tests/support/AwaitTrue.h"
 
@@ -33,6 +32,11 @@ std::string ScriptedHidDevice::Plug(uint16_t productId, int inputBytes, int outp
 }
 
 void ScriptedHidDevice::Unplug() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        unplugged_ = true;
+    }
+    unpluggedChanged_.notify_all();
     bus_.Unplug(path_);
 }
 
@@ -44,6 +48,11 @@ void ScriptedHidDevice::OnRequest(RequestHandler handler) {
 void ScriptedHidDevice::RefuseWrites(bool refuse) {
     std::lock_guard<std::mutex> guard(mutex_);
     refuse_ = refuse;
+}
+
+void ScriptedHidDevice::StallWrites() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stall_ = true;
 }
 
 void ScriptedHidDevice::SendReport(uint8_t type, std::span<const uint8_t> segment) {
@@ -78,9 +87,7 @@ void ScriptedHidDevice::SendMessage(std::span<const uint8_t> message, uint8_t fi
 }
 
 void ScriptedHidDevice::AwaitInputRead() const {
-    AwaitTrue([this] { return bus_.QueuedInput(path_) == 0; });
-    // The receive thread hands a read report over right after reading it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AwaitTrue([this] { return bus_.ReaderIdle(path_); });
 }
 
 std::vector<std::vector<uint8_t>> ScriptedHidDevice::Written() const {
@@ -93,11 +100,15 @@ std::vector<std::vector<uint8_t>> ScriptedHidDevice::Requests() const {
     return requests_;
 }
 
-bool ScriptedHidDevice::OnOutputReport(std::span<const uint8_t> report) {
+bool ScriptedHidDevice::OnOutputReport(std::span<const uint8_t> report, int timeoutMs) {
     RequestHandler handler;
     std::vector<uint8_t> request;
     {
-        std::lock_guard<std::mutex> guard(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stall_) {
+            WaitOutStall(lock, timeoutMs);
+            return false;
+        }
         if (refuse_) {
             return false;
         }
@@ -111,6 +122,15 @@ bool ScriptedHidDevice::OnOutputReport(std::span<const uint8_t> report) {
         handler(*this, request);
     }
     return true;
+}
+
+void ScriptedHidDevice::WaitOutStall(std::unique_lock<std::mutex>& lock, int timeoutMs) {
+    if (timeoutMs == Clock::kInfinite) {
+        unpluggedChanged_.wait(lock, [this] { return unplugged_; });
+        return;
+    }
+    const auto until = Clock::RealTimeOfTick(Clock::TickCount() + static_cast<uint32_t>(timeoutMs));
+    unpluggedChanged_.wait_until(lock, until, [this] { return unplugged_; });
 }
 
 // Reassembles a request; it is complete after a lone 0x80 whose header length fits, or a 0x82.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ class ScriptedHidDevice : public EmulatedHidEndpoint,
     void OnRequest(RequestHandler handler);
     // Every later write is refused (the host's write fails).
     void RefuseWrites(bool refuse);
+    // Every later write waits out its time-out and fails, as on an endpoint that takes nothing;
+    // one without a time-out waits until the device is unplugged.
+    void StallWrites();
 
     // Sends one input report: identifier 0, the type, then the segment zero-padded to 63 bytes.
     void SendReport(uint8_t type, std::span<const uint8_t> segment);
@@ -43,22 +47,27 @@ class ScriptedHidDevice : public EmulatedHidEndpoint,
     // Sends a message cut into first/middle/last segments with the given report types.
     void SendMessage(std::span<const uint8_t> message, uint8_t first, uint8_t middle, uint8_t last);
 
-    // Waits until the host has read every report sent so far (bounded, for tests only).
+    // Waits until the host has read and handled every report sent so far and waits for the next
+    // (bounded, for tests only).
     void AwaitInputRead() const;
 
     std::vector<std::vector<uint8_t>> Written() const;
     std::vector<std::vector<uint8_t>> Requests() const;
 
-    bool OnOutputReport(std::span<const uint8_t> report) override;
+    bool OnOutputReport(std::span<const uint8_t> report, int timeoutMs) override;
 
   private:
     bool Collect(std::span<const uint8_t> report);
+    void WaitOutStall(std::unique_lock<std::mutex>& lock, int timeoutMs);
 
     EmulatedHidBus& bus_;
     std::string path_;
     mutable std::mutex mutex_;
     RequestHandler handler_;
     bool refuse_ = false;
+    bool stall_ = false;
+    bool unplugged_ = false;
+    std::condition_variable unpluggedChanged_;
     std::vector<std::vector<uint8_t>> written_;
     std::vector<std::vector<uint8_t>> requests_;
     std::vector<uint8_t> collecting_;

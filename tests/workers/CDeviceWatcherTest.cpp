@@ -107,16 +107,19 @@ struct DeviceCase {
 class DeviceWatcherDeviceTest : public DeviceWatcherTest,
                                 public ::testing::WithParamInterface<DeviceCase> {};
 
-// Only a matching device is ever opened, and never kept open between cycles.
+// Only a matching device is ever opened, and never kept open from one cycle to the next.
 TEST_P(DeviceWatcherDeviceTest, ReportsModeOfPluggedDeviceOnce) {
     const DeviceCase& device = GetParam();
     const auto plugged = PlugDevice(device.productId, device.reportBytes, device.vendorId);
+    observed.CountOpenAtEnumerations(
+        [this, path = plugged->Path()] { return bus.OpenConnections(path); });
     CDeviceWatcher watcher;
     ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
     RunCycles(4);
     watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
     EXPECT_EQ(recorder.Reports(), Modes{device.mode});
     EXPECT_EQ(bus.OpensSincePlug(plugged->Path()) > 0, device.mode != kModeNoDevice);
+    EXPECT_EQ(observed.MostOpenAtAnEnumeration(), 0) << "a connection held between probes";
     EXPECT_EQ(bus.OpenConnections(plugged->Path()), 0);
 }
 

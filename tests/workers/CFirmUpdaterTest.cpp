@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "device/CommandStatus.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
+#include "tests/support/AwaitTrue.h"
+#include "tests/workers/SpedUpClockTest.h"
 #include "tests/workers/UpdateRig.h"
 #include "workers/CDeviceSession.h"
 #include "workers/CFirmUpdater.h"
@@ -22,7 +25,11 @@ constexpr uint16_t kModeOpcode = 0x0001;
 constexpr uint16_t kComponentStart = 0x0900;
 constexpr uint16_t kVersionOpcode = 0x0006;
 constexpr uint32_t kSpeedup = 50;
-constexpr uint32_t kRampMs = 20 * 500;
+constexpr int kRampSteps = 20;
+constexpr uint32_t kRampPauseMs = 500;
+constexpr uint32_t kRampMs = kRampSteps * kRampPauseMs;
+constexpr uint32_t kPollMs = 200;
+constexpr uint32_t kLinkWaitMs = 26 * kPollMs;
 constexpr uint32_t kWholeUpdateMs = 10 * 60 * 1000;
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
@@ -307,14 +314,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The update thread alone, on a link this test opens, with lastMode and linkReady set by hand.
+// Its clock runs slower than the sessions', so that the time a wait took is held between a lower
+// and an upper bound: a pause may wake late on a loaded machine, never early. Each pause is
+// counted on its own, so late wake-ups add up: at 20 times, under a load of 14 on two cores, 151
+// pauses of 200 ms took 41 clock seconds instead of 30.
 class UpdaterOnOpenLink : public CFirmUpdaterTest {
   public:
     static constexpr uint32_t kResultMessage = kAppMessage + 3;
     static constexpr uint32_t kStateMessage = kAppMessage + 5;
+    static constexpr uint32_t kOpenLinkSpeedup = 10;
+
+    // Clock time a run of pauses lasting `ms` may take: half as long again for late wake-ups, and
+    // a second (100 real milliseconds) for the requests and the thread switches. A wait that
+    // does not end in time, or one twice as long, still fails.
+    static constexpr uint32_t AtMost(uint32_t ms) { return ms + ms / 2 + 1000; }
 
   protected:
     void SetUp() override {
         CFirmUpdaterTest::SetUp();
+        SpedUpClock::Begin(kOpenLinkSpeedup);
         rig = std::make_unique<UpdateRig>("mode=update");
         ASSERT_TRUE(comm.OpenLink(kModeUpdate));
         lastMode.store(kModeUpdate);
@@ -327,11 +345,12 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
         WindowRegistry::Unregister(window);
         comm.CloseLink();
         rig.reset();
+        SpedUpClock::End();
         CFirmUpdaterTest::TearDown();
     }
 
-    void StartUpdater() {
-        UpdateJob job = UpdateJob::OfSlots(slots);
+    void StartUpdater(ProgressCallback progress = nullptr) {
+        UpdateJob job = UpdateJob::OfSlots(slots, progress, reinterpret_cast<uintptr_t>(this));
         job.targetWindow = window;
         job.resultMessage = kAppMessage + 3;
         updater.SetCommandInterface(&comm);
@@ -381,6 +400,21 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
         lastMode.store(kModeNormal);
     }
 
+    // The ramp's last step, on the update thread: the wait for the link follows its pause. The
+    // clock runs slower from there when the test asks for it.
+    static void OnRampStep(int step, uintptr_t context) {
+        constexpr uint32_t kWaitSpeedup = 2;
+        auto* test = reinterpret_cast<UpdaterOnOpenLink*>(context);
+        if (step != kRampSteps || test->rampEnded.load()) {
+            return;
+        }
+        if (test->slowAfterRamp) {
+            Clock::SetSpeedup(kWaitSpeedup);
+        }
+        test->rampEndTick.store(Clock::TickCount());
+        test->rampEnded.store(true);
+    }
+
     std::unique_ptr<UpdateRig> rig;
     CDeviceCommApp comm;
     Slots slots;
@@ -389,6 +423,9 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
     CFirmUpdater updater;
     uint32_t startTick = 0;
     uint32_t confirmingTick = 0;
+    bool slowAfterRamp = false;
+    std::atomic<bool> rampEnded{false};
+    std::atomic<uint32_t> rampEndTick{0};
 };
 
 TEST_F(UpdaterOnOpenLink, RampLastsTenSecondsWithoutAProgressCallback) {
@@ -400,26 +437,39 @@ TEST_F(UpdaterOnOpenLink, RampLastsTenSecondsWithoutAProgressCallback) {
     EXPECT_EQ(result.lParam, 0);
     const auto starts = rig->RequestsOf(kComponentStart);
     ASSERT_EQ(starts.size(), 2u);
-    EXPECT_GE(starts[0].tick - startTick, kRampMs);
+    const uint32_t ramp = starts[0].tick - startTick;
+    EXPECT_GE(ramp, kRampMs);
+    EXPECT_LE(ramp, AtMost(kRampMs));
     EXPECT_EQ(CountModeRequests(*rig, 0), 0);
 }
 
+// The ramp's last step slows the clock down, so that the test sets linkReady well inside the
+// wait after the ramp, whatever the load: once the updater has polled twice in vain.
 TEST_F(UpdaterOnOpenLink, WaitsForLinkReadyAfterTheRampAndGoesOnOnceItIsSet) {
-    StartUpdater();
-    Clock::SleepMs(kRampMs + 2000);
+    slowAfterRamp = true;
+    StartUpdater(&UpdaterOnOpenLink::OnRampStep);
+    ASSERT_TRUE(AwaitTrue([this] {
+        return rampEnded.load() &&
+               SpedUpClock::TicksSince(rampEndTick.load()) >= kRampPauseMs + 2 * kPollMs;
+    }));
     EXPECT_THAT(rig->RequestsOf(kComponentStart), IsEmpty());
     const uint32_t readyTick = Clock::TickCount();
     comm.linkReady.store(1);
+    Clock::SetSpeedup(kOpenLinkSpeedup);
     EXPECT_EQ(static_cast<int32_t>(AwaitResult().wParam), kStatusOk);
     const auto starts = rig->RequestsOf(kComponentStart);
     ASSERT_FALSE(starts.empty());
-    EXPECT_GE(starts[0].tick, readyTick);
+    EXPECT_GE(static_cast<int32_t>(starts[0].tick - readyTick), 0);
 }
 
+// From the ramp's last step: its pause, then about 5 s of polls.
 TEST_F(UpdaterOnOpenLink, WithoutLinkReadyGivesUpAfterAboutFiveSeconds) {
-    StartUpdater();
+    StartUpdater(&UpdaterOnOpenLink::OnRampStep);
     EXPECT_EQ(static_cast<int32_t>(AwaitResult().wParam), kStatusNoUpdateMode);
-    EXPECT_GE(Clock::TickCount() - startTick, kRampMs + 26 * 200);
+    ASSERT_TRUE(rampEnded.load());
+    const uint32_t took = SpedUpClock::TicksSince(rampEndTick.load());
+    EXPECT_GE(took, kRampPauseMs + kLinkWaitMs);
+    EXPECT_LE(took, AtMost(kRampPauseMs + kLinkWaitMs));
     EXPECT_THAT(rig->RequestsOf(kComponentStart), IsEmpty());
     EXPECT_EQ(CountModeRequests(*rig, 1), 0);
 }
@@ -430,7 +480,9 @@ TEST_F(UpdaterOnOpenLink, WithoutTheDeviceBackInNormalModeGivesUpAfterAboutThirt
     comm.linkReady.store(1);
     StartUpdater();
     EXPECT_EQ(static_cast<int32_t>(AwaitResult(false).wParam), kStatusStayedInUpdateMode);
-    EXPECT_GE(Clock::TickCount() - confirmingTick, 150u * 200);
+    const uint32_t waited = SpedUpClock::TicksSince(confirmingTick);
+    EXPECT_GE(waited, 150u * kPollMs);
+    EXPECT_LE(waited, AtMost(151u * kPollMs));
     EXPECT_EQ(CountModeRequests(*rig, 1), 1);
     updater.WaitUntilEnded();
     EXPECT_EQ(updater.Outcome().written, 2u);

@@ -39,9 +39,22 @@ int ObservedBus::Enumerations() const {
     return enumerations;
 }
 
+void ObservedBus::CountOpenAtEnumerations(std::function<int()> openNow) {
+    std::lock_guard<std::mutex> guard(mutex);
+    countOpen = std::move(openNow);
+}
+
+int ObservedBus::MostOpenAtAnEnumeration() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return mostOpen;
+}
+
 std::vector<HidInterfaceInfo> ObservedBus::Enumerate() {
     std::vector<HidInterfaceInfo> all = inner.Enumerate();
     std::unique_lock<std::mutex> lock(mutex);
+    if (countOpen) {
+        mostOpen = std::max(mostOpen, countOpen());
+    }
     const int count = ++enumerations;
     if (count == holdAt) {
         held = true;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,11 @@ class ObservedBus : public HidBus {
     bool WaitForEnumerations(int count, std::chrono::milliseconds limit);
     int Enumerations() const;
 
+    // Asks `openNow` at each enumeration, the start of a probe cycle, how many connections are
+    // open; a connection one cycle left open is still open when the next begins.
+    void CountOpenAtEnumerations(std::function<int()> openNow);
+    int MostOpenAtAnEnumeration() const;
+
     std::vector<HidInterfaceInfo> Enumerate() override;
     std::unique_ptr<HidConnection> Open(const std::string& path) override;
 
@@ -40,6 +46,8 @@ class ObservedBus : public HidBus {
     std::condition_variable changed;
     std::vector<uint16_t> script;
     int enumerations = 0;
+    std::function<int()> countOpen;
+    int mostOpen = 0;
     int holdAt = 0;
     bool held = false;
     bool released = false;

@@ -1,14 +1,14 @@
 #include "cli/SupportReport.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "cli/DeviceVersions.h"
 #include "cli/FileBytes.h"
+#include "cli/PreflightJson.h"
 #include "cli/StatusText.h"
+#include "cli/SystemNames.h"
 #include "firmware/ComponentKind.h"
 
 namespace krm {
@@ -61,6 +61,10 @@ void SupportReport::SetTrace(const CTraceRecorder* trace) {
     trace_ = trace;
 }
 
+void SupportReport::SetPreflight(const std::vector<PreflightCheck>& checks) {
+    preflight_ = PreflightJson::Of(checks);
+}
+
 nlohmann::ordered_json SupportReport::Document() const {
     nlohmann::ordered_json json;
     json["summary"] = Summary();
@@ -69,8 +73,7 @@ nlohmann::ordered_json SupportReport::Document() const {
     json["system"] = SystemJson();
     json["package"] = PackageJson();
     json["device"] = DeviceJson();
-    // Filled by the preflight checks: each item an id, a verdict, what was found and the fix.
-    json["preflight"] = nlohmann::ordered_json::array();
+    json["preflight"] = preflight_;
     json["update"] = UpdateJson();
     json["trace"] = TraceJson();
     return json;
@@ -151,11 +154,10 @@ bool SupportReport::WriteTo(const std::string& path, std::string* error) const {
 // The system's name, release and machine; never the host's name.
 nlohmann::ordered_json SupportReport::SystemJson() {
     nlohmann::ordered_json json;
-    struct utsname names {};
-    const bool known = uname(&names) == 0;
-    json["sysname"] = known ? names.sysname : "unknown";
-    json["release"] = known ? names.release : "unknown";
-    json["machine"] = known ? names.machine : "unknown";
+    const SystemNames names = SystemNames::OfThisSystem();
+    json["sysname"] = names.sysname;
+    json["release"] = names.release;
+    json["machine"] = names.machine;
     return json;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/CTraceRecorder.h"
+#include "preflight/PreflightCheck.h"
 #include "workers/DeviceMode.h"
 
 namespace krm {
@@ -49,6 +50,7 @@ class SupportReport {
     void SetDevice(std::optional<Device> device);
     void SetUpdate(Update update);
     void SetTrace(const CTraceRecorder* trace);
+    void SetPreflight(const std::vector<PreflightCheck>& checks);
 
     nlohmann::ordered_json Document() const;
     std::string Summary() const;
@@ -70,6 +72,7 @@ class SupportReport {
     std::optional<Device> device_;
     std::optional<Update> update_;
     const CTraceRecorder* trace_ = nullptr;
+    nlohmann::ordered_json preflight_ = nlohmann::ordered_json::array();
 };
 
 }  // namespace krm

@@ -58,7 +58,8 @@ std::string CReplayDevice::Divergence() const {
     return divergence_;
 }
 
-bool CReplayDevice::OnOutputReport(std::span<const uint8_t> report) {
+// A replayed device takes every report at once: it never holds a write.
+bool CReplayDevice::OnOutputReport(std::span<const uint8_t> report, int /*timeoutMs*/) {
     std::vector<ReplayAction> actions;
     std::string difference;
     {

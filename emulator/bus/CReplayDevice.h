@@ -31,7 +31,7 @@ class CReplayDevice : public EmulatedHidEndpoint,
     // The first difference, empty while the host has followed the recording.
     std::string Divergence() const;
 
-    bool OnOutputReport(std::span<const uint8_t> report) override;
+    bool OnOutputReport(std::span<const uint8_t> report, int timeoutMs) override;
 
   private:
     void DeliveryLoop();

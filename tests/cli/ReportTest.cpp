@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cli/ToolCall.h"
 #include "tests/support/MatrixPackage.h"
@@ -47,8 +48,8 @@ class ReportTest : public testing::Test {
     fs::path package_;
 };
 
-// The state now: summary first, the device and its versions, an empty preflight list, the
-// reports both ways, and never the serial number the device shows on the bus.
+// The state now: summary first, the device and its versions, the preflight checks, the reports
+// both ways, and never the serial number the device shows on the bus.
 TEST_F(ReportTest, ReportHoldsTheDeviceButNoSerialNumber) {
     const fs::path file = dir_ / "now.json";
     const ToolCall call =
@@ -61,7 +62,16 @@ TEST_F(ReportTest, ReportHoldsTheDeviceButNoSerialNumber) {
     EXPECT_NE(json["summary"].get<std::string>().find("UAMC 3.10"), std::string::npos) << text;
     EXPECT_EQ(json["device"]["product"], "0x4021");
     EXPECT_EQ(json["device"]["versions"]["UAMC"], "3.10");
-    EXPECT_EQ(json["preflight"], nlohmann::json::array());
+    // The power check's verdict is the test machine's own.
+    std::vector<std::string> checks;
+    for (const nlohmann::json& check : json["preflight"]) {
+        const std::string id = check.value("id", "");
+        checks.push_back(id == "power" ? id : id + " " + check.value("verdict", ""));
+    }
+    EXPECT_EQ(checks, (std::vector<std::string>{"access-normal unknown", "access-update unknown",
+                                                "holders unknown", "usb-path unknown",
+                                                "update-lock ok", "power"}))
+        << json["preflight"].dump();
     EXPECT_TRUE(json["update"].is_null());
     const nlohmann::json& lines = json["trace"]["lines"];
     ASSERT_FALSE(lines.empty());

@@ -44,7 +44,9 @@ TEST(TraceRecorderTest, KeepsTheNewestLinesFromTwoThreads) {
 
 class NullEndpoint : public EmulatedHidEndpoint {
   public:
-    bool OnOutputReport(std::span<const uint8_t> /*report*/) override { return true; }
+    bool OnOutputReport(std::span<const uint8_t> /*report*/, int /*timeoutMs*/) override {
+        return true;
+    }
 };
 
 // A device's restart shows in the trace: its open in each identity once, and its leaving when

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +20,16 @@ namespace krm::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string HostName() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr ? name : "";
+#else
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 ? host : "";
+#endif
+}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -77,9 +90,9 @@ TEST_F(ReportTest, ReportHoldsTheDeviceButNoSerialNumber) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front()["line"], "+ 4021");
     EXPECT_EQ(text.find("KRMSERIAL0042"), std::string::npos);
-    char host[256] = {};
-    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    EXPECT_EQ(text.find(std::string("\"") + host + "\""), std::string::npos) << host;
+    const std::string host = HostName();
+    ASSERT_FALSE(host.empty());
+    EXPECT_EQ(text.find("\"" + host + "\""), std::string::npos) << host;
 }
 
 struct UpdateCase {

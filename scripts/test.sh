@@ -72,7 +72,9 @@ for tier in $tiers; do
     win)
         # The core and krm2468-tool cross-built for Windows, every test binary run once under wine.
         bash scripts/install-deps.sh win
-        export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all
+        # Without its debugger (winedbg disabled) a crash ends the program at once and the binary
+        # is run again, instead of waiting out the 300 s limit in a debugger nobody reads.
+        export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
         mkdir -p "$WINEPREFIX"
         # The unit tier's native build, when there, is what the Windows outputs are compared with.
         configure build-win -O2 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

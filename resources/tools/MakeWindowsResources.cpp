@@ -2,10 +2,13 @@
 // from the same sources as the embedded resources: the string tables (every language at its
 // offset), the four dialog templates as DIALOGEX, and the version information.
 // Usage: krm_make_windows_resources OUT.rc VERSION.txt STRINGS.txt...
+#include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/DialogTemplate.h"
@@ -14,6 +17,16 @@
 namespace {
 
 constexpr int kDialogIds[] = {100, 200, 201, 202};
+
+// The whole of `text` as a number; none when it is not one or out of range.
+std::optional<int> Number(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 // A resource script string: a double quote is written twice; the strings files' other escapes
 // (\r, \n, \\) are the resource compiler's own.
@@ -40,9 +53,12 @@ bool StringEntry(const std::string& line, int offset, std::string* entry) {
         line.size() < space + 3 || line[space + 1] != '"' || line.back() != '"') {
         return false;
     }
-    const int id = std::stoi(line.substr(0, space)) + offset;
+    const std::optional<int> id = Number(std::string_view(line).substr(0, space));
+    if (!id) {
+        return false;
+    }
     const std::string escaped = line.substr(space + 2, line.size() - space - 3);
-    *entry = "    " + std::to_string(id) + ", " + Quoted(escaped);
+    *entry = "    " + std::to_string(*id + offset) + ", " + Quoted(escaped);
     return true;
 }
 
@@ -56,7 +72,7 @@ bool WriteStrings(const char* path, std::ostream& out) {
     int offset = -1;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("offset ", 0) == 0) {
-            offset = std::stoi(line.substr(7));
+            offset = Number(std::string_view(line).substr(7)).value_or(-1);
         } else {
             lines.push_back(line);
         }

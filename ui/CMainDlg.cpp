@@ -559,9 +559,9 @@ void CMainDlg::FailStart() {
     EndProgram(3);
 }
 
-// Stops the update thread, then closes the link it used and forgets the job.
-// Waits for the update thread however long it takes, as the session does: its own time-outs
-// bound it, and closing the link under it could leave the device in its loader.
+// Waits for the update thread however long it takes, as the session does (its own time-outs
+// bound it, and closing the link under it could leave the device in its loader), then closes
+// the link it used and forgets the job.
 void CMainDlg::ReleaseUpdater() {
     updater.WaitUntilEnded();
     if (updaterHoldsLink) {

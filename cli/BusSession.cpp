@@ -6,6 +6,7 @@
 #include "emulator/CModelSettingsParser.h"
 #include "emulator/CSettingsValue.h"
 #include "platform/Clock.h"
+#include "preflight/Preflight.h"
 
 namespace krm {
 namespace {
@@ -130,6 +131,12 @@ bool BusSession::StartReplay(const std::string& file, std::ostream& err, std::st
 void BusSession::Say(std::ostream& out, const std::string& line) {
     std::lock_guard<std::mutex> guard(traceMutex_);
     out << line << '\n';
+}
+
+std::vector<PreflightCheck> BusSession::RunPreflight() const {
+    HidBus& bus = HidBus::Active();
+    const PreflightTarget target = PreflightTarget::Find(bus, EmulatedDevice() != nullptr);
+    return Preflight(PreflightSetup::System(), target, bus).Run();
 }
 
 }  // namespace krm

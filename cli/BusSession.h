@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/ToolContext.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
@@ -12,6 +13,7 @@
 #include "platform/CTraceRecorder.h"
 #include "platform/EmulatedHidBus.h"
 #include "platform/TracingHidBus.h"
+#include "preflight/PreflightCheck.h"
 
 namespace krm {
 
@@ -41,6 +43,9 @@ class BusSession {
     CReplayDevice* ReplayedDevice() const { return replay_.get(); }
 
     const CTraceRecorder& Trace() const { return recorder_; }
+
+    // The checks before an update, on the active bus as it is now.
+    std::vector<PreflightCheck> RunPreflight() const;
 
   private:
     bool OpenEmulated(const std::string& items, std::ostream& err, std::string* error);

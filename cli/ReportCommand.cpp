@@ -7,7 +7,6 @@
 #include "cli/SupportReport.h"
 #include "cli/Tool.h"
 #include "device/CDeviceCommApp.h"
-#include "preflight/Preflight.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CLinkOwner.h"
 
@@ -45,9 +44,7 @@ int RunReport(ToolContext& context) {
     report.SetPackage("carried", CarriedPackageComponents());
     report.SetDevice(ReportDevice(ReadVersionsIfThere()));
     report.SetTrace(&bus.Trace());
-    HidBus& hidBus = HidBus::Active();
-    const PreflightTarget target = PreflightTarget::Find(hidBus, bus.EmulatedDevice() != nullptr);
-    report.SetPreflight(Preflight(PreflightSetup::System(), target, hidBus).Run());
+    report.SetPreflight(bus.RunPreflight());
     std::string error;
     if (!report.WriteTo(*path, &error)) {
         context.err << "krm2468-tool: " << error << "\n";

@@ -9,6 +9,9 @@ UpdateReportFile::UpdateReportFile(ToolContext& context, const BusSession& bus,
                                    std::optional<std::string> path)
     : context_(context), bus_(bus), path_(std::move(path)), report_(Tool::VersionText()) {
     report_.SetTrace(&bus_.Trace());
+    if (path_) {
+        report_.SetPreflight(bus_.RunPreflight());  // as things stood before the update
+    }
 }
 
 void UpdateReportFile::SetPackage(std::string source,

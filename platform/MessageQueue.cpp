@@ -1,6 +1,9 @@
 #include "platform/MessageQueue.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -19,34 +22,48 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-// Unregisters the thread's queue when the thread ends, so that posts to it fail from then on.
-// The identifier is kept here: on Windows the other thread_local may be gone by the time this
-// one ends, and asking for it again would hand out a new one.
+// The thread's queue and its identifier, kept in a thread-specific slot whose destructor
+// unregisters the queue when the thread ends, so that posts to it fail from then on. Not a
+// thread_local object: with mingw-w64 its destructor can run after the thread's thread_local
+// storage is freed, and then reads freed memory.
 struct QueueHolder {
     std::shared_ptr<MessageQueue> queue;
     uint32_t threadId = 0;
-    ~QueueHolder() {
-        if (queue) {
-            Registry& registry = TheRegistry();
-            std::lock_guard<std::mutex> guard(registry.mutex);
-            registry.queues.erase(threadId);
-        }
-    }
 };
 
-thread_local QueueHolder holder;
+void UnregisterEndedThread(void* data) {
+    const auto* holder = static_cast<QueueHolder*>(data);
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard<std::mutex> guard(registry.mutex);
+        registry.queues.erase(holder->threadId);
+    }
+    delete holder;
+}
+
+pthread_key_t HolderKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        if (pthread_key_create(&made, &UnregisterEndedThread) != 0) {
+            std::abort();  // no thread-specific slot left: no thread could have a queue
+        }
+        return made;
+    }();
+    return key;
+}
 
 }  // namespace
 
 MessageQueue& MessageQueue::ForCurrentThread() {
-    if (!holder.queue) {
-        holder.queue = std::make_shared<MessageQueue>();
+    auto* holder = static_cast<QueueHolder*>(pthread_getspecific(HolderKey()));
+    if (holder == nullptr) {
+        holder = new QueueHolder{std::make_shared<MessageQueue>(), CurrentThreadId()};
+        pthread_setspecific(HolderKey(), holder);
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> guard(registry.mutex);
-        holder.threadId = CurrentThreadId();
-        registry.queues[holder.threadId] = holder.queue;
+        registry.queues[holder->threadId] = holder->queue;
     }
-    return *holder.queue;
+    return *holder->queue;
 }
 
 uint32_t MessageQueue::CurrentThreadId() {

@@ -133,6 +133,13 @@ TEST_P(UpdateReportTest, HoldsTheStepsAndTheResult) {
     ASSERT_NE(decided, steps.rend()) << steps;
     EXPECT_EQ((*decided)["phase"], c.decidedIn) << steps;
     EXPECT_EQ(json["package"]["components"][0]["tag"], "UAMC");
+    // The checks as they stood before the update: the lock was still free then.
+    const nlohmann::json& preflight = json["preflight"];
+    const auto lock = std::find_if(
+        preflight.begin(), preflight.end(),
+        [](const nlohmann::json& check) { return check.value("id", "") == "update-lock"; });
+    ASSERT_NE(lock, preflight.end()) << preflight.dump();
+    EXPECT_EQ((*lock)["verdict"], "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(

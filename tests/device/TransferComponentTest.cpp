@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "device/CommandStatus.h"
@@ -327,9 +328,11 @@ INSTANTIATE_TEST_SUITE_P(Blocks, LastBlockResult,
 
 // Components that are refused before anything is sent.
 
+// The bytes are built when the case runs: a case of 5 MB built for every test process would
+// make each one start slowly.
 struct RejectCase {
     std::string name;
-    std::vector<uint8_t> bytes;
+    std::function<std::vector<uint8_t>()> build;
     int result;
 };
 
@@ -337,39 +340,45 @@ class RejectedComponent : public TransferComponentTest,
                           public ::testing::WithParamInterface<RejectCase> {};
 
 TEST_P(RejectedComponent, IsNeverAnnouncedToTheDevice) {
-    const std::vector<uint8_t> component = GetParam().bytes;
+    const std::vector<uint8_t> built = GetParam().build();
+    const std::vector<uint8_t> component = built;
     EXPECT_EQ(Write(component), GetParam().result);
     EXPECT_THAT(device->Written(), IsEmpty());
     EXPECT_THAT(progress, IsEmpty());
-    EXPECT_EQ(component, GetParam().bytes);
+    EXPECT_EQ(component, built);
     EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Components, RejectedComponent,
     ::testing::Values(
-        RejectCase{"CheckWordWrong",
-                   ComponentBuilder(PackageKind::Uamc, 5000).CorruptCheckWord().Build(),
+        RejectCase{
+            "CheckWordWrong",
+            [] { return ComponentBuilder(PackageKind::Uamc, 5000).CorruptCheckWord().Build(); },
+            kStatusIntegrityFailed},
+        RejectCase{"MaskWrong",
+                   [] { return ComponentBuilder(PackageKind::Fwup, 5000).CorruptMask().Build(); },
                    kStatusIntegrityFailed},
-        RejectCase{"MaskWrong", ComponentBuilder(PackageKind::Fwup, 5000).CorruptMask().Build(),
-                   kStatusIntegrityFailed},
-        RejectCase{"UnknownTag", ComponentBuilder(PackageKind::Fwup, 5000).Tag("XXXX").Build(),
+        RejectCase{"UnknownTag",
+                   [] { return ComponentBuilder(PackageKind::Fwup, 5000).Tag("XXXX").Build(); },
                    kStatusComponentRejected},
-        RejectCase{"MaskKindNotTwo", ComponentBuilder(PackageKind::Fqi, 5000).MaskKind(3).Build(),
+        RejectCase{"MaskKindNotTwo",
+                   [] { return ComponentBuilder(PackageKind::Fqi, 5000).MaskKind(3).Build(); },
                    kStatusComponentRejected},
         RejectCase{"OverItsSizeLimit",
-                   ComponentBuilder(PackageKind::Fwup, 0x80001).CheckFlag(0).Build(),
+                   [] { return ComponentBuilder(PackageKind::Fwup, 0x80001).CheckFlag(0).Build(); },
                    kStatusComponentRejected},
-        RejectCase{"OverEveryLimit",
-                   ComponentBuilder(PackageKind::Uamc, 0x500001).CheckFlag(0).Build(),
-                   kStatusComponentRejected},
+        RejectCase{
+            "OverEveryLimit",
+            [] { return ComponentBuilder(PackageKind::Uamc, 0x500001).CheckFlag(0).Build(); },
+            kStatusComponentRejected},
         RejectCase{"AgpfFormatNotTwo",
-                   ComponentBuilder(PackageKind::Agpf, 100).AgpfFormat(3).Build(),
+                   [] { return ComponentBuilder(PackageKind::Agpf, 100).AgpfFormat(3).Build(); },
                    kStatusComponentRejected},
         RejectCase{"TipaWithoutRecord",
-                   ComponentBuilder(PackageKind::Tipa, 2000).NoMarker().Build(),
+                   [] { return ComponentBuilder(PackageKind::Tipa, 2000).NoMarker().Build(); },
                    kStatusComponentRejected},
-        RejectCase{"Empty", {}, kStatusComponentRejected}),
+        RejectCase{"Empty", [] { return std::vector<uint8_t>{}; }, kStatusComponentRejected}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(TransferComponentTest, MissingArgumentsAreRefusedBeforeAnythingIsSent) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,9 +252,10 @@ TEST(CFirmFile, BufferRestoredOnEveryPath) {
     }
 }
 
+// The bytes are built when the case runs, not when every test process starts.
 struct SubFileCase {
     const char* name;
-    std::vector<uint8_t> bytes;
+    std::function<std::vector<uint8_t>()> build;
     int32_t result;
 };
 
@@ -283,15 +285,16 @@ class SubFileCases : public testing::TestWithParam<SubFileCase> {};
 
 TEST_P(SubFileCases, GivesResult) {
     const SubFileCase& c = GetParam();
+    const std::vector<uint8_t> bytes = c.build();
     CFirmFile file;
-    ASSERT_EQ(file.ParseSubFile(c.bytes.data(), c.bytes.size()), c.result);
+    ASSERT_EQ(file.ParseSubFile(bytes.data(), bytes.size()), c.result);
     if (c.result == CFirmFile::kOk) {
         EXPECT_EQ(file.GetType(), CFirmFile::kTypeSubFile);
         uint32_t length = 0;
         const uint8_t* data = file.GetData(&length);
         ASSERT_NE(data, nullptr);
-        ASSERT_EQ(length, c.bytes.size() - 24);
-        EXPECT_EQ(std::memcmp(data, c.bytes.data() + 24, length), 0);
+        ASSERT_EQ(length, bytes.size() - 24);
+        EXPECT_EQ(std::memcmp(data, bytes.data() + 24, length), 0);
     } else {
         EXPECT_EQ(file.GetType(), CFirmFile::kTypeNone);
     }
@@ -300,17 +303,23 @@ TEST_P(SubFileCases, GivesResult) {
 INSTANTIATE_TEST_SUITE_P(
     SubFile, SubFileCases,
     testing::Values(
-        SubFileCase{"Small", BuildSubFile(Payload(10), 0x12345678), CFirmFile::kOk},
-        SubFileCase{"EmptyPayload", BuildSubFile({}), CFirmFile::kOk},
-        SubFileCase{"AtLimit", BuildSubFile(Payload(0x100000)), CFirmFile::kOk},
-        SubFileCase{"OverLimit", BuildSubFile(Payload(0x100001)), CFirmFile::kInvalid},
-        SubFileCase{"WrongMagic", Edited(BuildSubFile(Payload(10)), 3, 'N'), CFirmFile::kInvalid},
-        SubFileCase{"Wrong2000", Edited(BuildSubFile(Payload(10)), 19, '1'), CFirmFile::kInvalid},
-        SubFileCase{"OneByteMore", Resized(BuildSubFile(Payload(10)), 35), CFirmFile::kInvalid},
-        SubFileCase{"OneByteLess", Resized(BuildSubFile(Payload(10)), 33), CFirmFile::kInvalid},
-        SubFileCase{"HeaderCut", Resized(BuildSubFile({}), 23), CFirmFile::kInvalid},
-        SubFileCase{"HugeLength", Edited(BuildSubFile(Payload(10)), 23, 0xFF), CFirmFile::kInvalid},
-        SubFileCase{"Component", ComponentBuilder(PackageKind::Fwup, 4096).Build(),
+        SubFileCase{"Small", [] { return BuildSubFile(Payload(10), 0x12345678); }, CFirmFile::kOk},
+        SubFileCase{"EmptyPayload", [] { return BuildSubFile({}); }, CFirmFile::kOk},
+        SubFileCase{"AtLimit", [] { return BuildSubFile(Payload(0x100000)); }, CFirmFile::kOk},
+        SubFileCase{"OverLimit", [] { return BuildSubFile(Payload(0x100001)); },
+                    CFirmFile::kInvalid},
+        SubFileCase{"WrongMagic", [] { return Edited(BuildSubFile(Payload(10)), 3, 'N'); },
+                    CFirmFile::kInvalid},
+        SubFileCase{"Wrong2000", [] { return Edited(BuildSubFile(Payload(10)), 19, '1'); },
+                    CFirmFile::kInvalid},
+        SubFileCase{"OneByteMore", [] { return Resized(BuildSubFile(Payload(10)), 35); },
+                    CFirmFile::kInvalid},
+        SubFileCase{"OneByteLess", [] { return Resized(BuildSubFile(Payload(10)), 33); },
+                    CFirmFile::kInvalid},
+        SubFileCase{"HeaderCut", [] { return Resized(BuildSubFile({}), 23); }, CFirmFile::kInvalid},
+        SubFileCase{"HugeLength", [] { return Edited(BuildSubFile(Payload(10)), 23, 0xFF); },
+                    CFirmFile::kInvalid},
+        SubFileCase{"Component", [] { return ComponentBuilder(PackageKind::Fwup, 4096).Build(); },
                     CFirmFile::kInvalid}),
     [](const auto& p) { return std::string(p.param.name); });
 

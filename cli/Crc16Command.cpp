@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
+#include "report/FileBytes.h"
 #include "cli/Subcommands.h"
 #include "firmware/Crc16.h"
 

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
+#include "report/FileBytes.h"
 #include "cli/HexText.h"
 #include "cli/Subcommands.h"
 #include "platform/ReportDescriptorParser.h"

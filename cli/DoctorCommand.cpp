@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "cli/BusSession.h"
-#include "cli/PreflightJson.h"
+#include "report/PreflightJson.h"
 #include "cli/Subcommands.h"
 #include "preflight/Preflight.h"
 

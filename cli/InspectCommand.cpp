@@ -3,9 +3,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
+#include "report/FileBytes.h"
 #include "cli/Subcommands.h"
-#include "cli/TextEncoding.h"
+#include "report/TextEncoding.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/Crc16.h"
 #include "firmware/PackageFault.h"

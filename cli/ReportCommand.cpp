@@ -1,13 +1,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/BusSession.h"
-#include "cli/PackageComponents.h"
-#include "cli/ReportDevice.h"
 #include "cli/Subcommands.h"
-#include "cli/SupportReport.h"
 #include "cli/Tool.h"
 #include "device/CDeviceCommApp.h"
 #include "preflight/Preflight.h"
+#include "report/PackageComponents.h"
+#include "report/ReportDevice.h"
+#include "report/SupportReport.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CLinkOwner.h"
 

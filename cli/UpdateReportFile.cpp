@@ -1,7 +1,7 @@
 #include "cli/UpdateReportFile.h"
 
-#include "cli/ReportDevice.h"
 #include "cli/Tool.h"
+#include "report/ReportDevice.h"
 
 namespace krm {
 

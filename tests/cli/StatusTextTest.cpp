@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "cli/StatusText.h"
+#include "report/StatusText.h"
 #include "device/CommandStatus.h"
 
 namespace krm::test {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/SupportReport.h"
+#include "report/SupportReport.h"
 #include "workers/UpdateState.h"
 
 namespace krm {

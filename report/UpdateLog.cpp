@@ -1,8 +1,8 @@
-#include "cli/UpdateLog.h"
+#include "report/UpdateLog.h"
 
 #include <algorithm>
 
-#include "cli/PhaseText.h"
+#include "report/PhaseText.h"
 #include "platform/Clock.h"
 
 namespace krm {

@@ -1,15 +1,15 @@
-#include "cli/SupportReport.h"
+#include "report/SupportReport.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "cli/DeviceVersions.h"
-#include "cli/FileBytes.h"
-#include "cli/PreflightJson.h"
-#include "cli/StatusText.h"
-#include "cli/SystemNames.h"
 #include "firmware/ComponentKind.h"
+#include "report/DeviceVersions.h"
+#include "report/FileBytes.h"
+#include "report/PreflightJson.h"
+#include "report/StatusText.h"
+#include "report/SystemNames.h"
 
 namespace krm {
 namespace {

@@ -50,7 +50,7 @@ int RunReport(ToolContext& context) {
     report.SetPreflight(Preflight(PreflightSetup::System(), target, hidBus).Run());
     std::string error;
     if (!report.WriteTo(*path, &error)) {
-        context.err << "krm2468-tool: " << error << "\n";
+        context.err << "krm2468-tool: cannot write " << *path << ": " << error << "\n";
         return kExitFailed;
     }
     if (context.options.json) {

@@ -25,7 +25,7 @@ void UpdateReportFile::Save() {
     std::string error;
     if (!report_.WriteTo(*path_, &error)) {
         failed_ = true;
-        context_.err << "krm2468-tool: " << error << "\n";
+        context_.err << "krm2468-tool: cannot write " << *path_ << ": " << error << "\n";
     }
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/BusSession.h"
-#include "report/SupportReport.h"
 #include "cli/ToolContext.h"
+#include "report/SupportReport.h"
 #include "report/UpdateLog.h"
 #include "workers/CLinkOwner.h"
 

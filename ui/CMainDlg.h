@@ -26,7 +26,8 @@
 namespace krm {
 
 // The program's main window: the licence, the carried package, the device watcher, the device's
-// versions beside the package's, the status line, the update run and the closing rules.
+// versions beside the package's, the status line, the update run, the closing rules and the
+// support report its context menu saves.
 class CMainDlg : public CDialog {
   public:
     static constexpr int kTemplateId = 200;
@@ -91,8 +92,6 @@ class CMainDlg : public CDialog {
     const std::array<ComponentSlot, kComponentKinds>& Slots() const { return slots; }
     const CFirmUpProgressDlg& ProgressDialog() const { return progressDialog; }
     bool HoldsSleepInhibitor() const { return inhibitor.Held(); }
-    // The support report as the window would save it now.
-    SupportReport Report();
 
   protected:
     bool OnInitDialog() override;
@@ -142,6 +141,8 @@ class CMainDlg : public CDialog {
     void OnUpdateStep(const UpdateState& step, uint32_t tick);
     void EndUpdateLog(int status);
     void OnSaveReport();
+    // The support report as the window knows it now.
+    SupportReport Report();
     QString ReportPath() const;
 
     void SetStatusMessage(int id);

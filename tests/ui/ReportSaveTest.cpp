@@ -18,10 +18,13 @@
 
 #include "app/CBusTrace.h"
 #include "platform/Clock.h"
+#include "preflight/Preflight.h"
+#include "tests/support/ScratchTree.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
 #include "tests/workers/SpedUpClockTest.h"
 #include "ui/AppText.h"
+#include "ui/StartCheck.h"
 
 namespace krm::test {
 namespace {
@@ -134,6 +137,39 @@ TEST_F(ReportSaveTest, SavedReportsHoldTheDeviceTheChecksAndTheUpdateButNoSerial
                                         "finishing FWUP", "leaving-update-mode", "confirming"}));
     EXPECT_GT(json["trace"]["lines"].size(), firstJson["trace"]["lines"].size());
     EXPECT_EQ(FilesInFolder().filter(".part").size(), 0);
+    CloseMainDialog(dialog);
+}
+
+// The checks of the last Start, as they were then, rather than made again: the battery, low at
+// Start, is gone when the report is saved.
+TEST_F(ReportSaveTest, ReportHoldsTheChecksOfTheLastStart) {
+    ScratchTree tree;
+    tree.Write("power_supply/BAT0/type", "Battery\n");
+    tree.Write("power_supply/BAT0/capacity", "12\n");
+    tree.Write("power_supply/BAT0/status", "Discharging\n");
+    PreflightSetup onBattery = PreflightSetup::System();
+    onBattery.powerSupplyRoot = tree.Root() / "power_supply";
+    StartCheck::InstallSetup(&onBattery);
+    PlugDevice("uamc=3.12,fwup=3.12");
+    auto dialog = OpenOnReadDevice();
+    modals.Then(ModalDriver::ClickButtonWithText("Cancel"));
+    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    ASSERT_EQ(dialog->State(), CMainDlg::Ready);
+    PreflightSetup mains = PreflightSetup::System();
+    mains.powerSupplyRoot = "/nonexistent/power_supply";
+    StartCheck::InstallSetup(&mains);
+
+    const QString path = QDir(scratch_.path()).filePath("report.json");
+    SaveThroughMenu(*dialog, path);
+    const auto json = nlohmann::json::parse(Read(path), nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    std::string power;
+    for (const auto& check : json["preflight"]) {
+        if (check["id"] == Preflight::kPower) {
+            power = check["verdict"].get<std::string>();
+        }
+    }
+    EXPECT_EQ(power, "warning");
     CloseMainDialog(dialog);
 }
 

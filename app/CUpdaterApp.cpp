@@ -45,6 +45,7 @@ bool CUpdaterApp::InitInstance() {
     if (!TakeInstanceMutex()) {
         return false;
     }
+    busTrace_ = std::make_unique<CBusTrace>();
     return CreateMainDialog();
 }
 
@@ -126,6 +127,8 @@ int CUpdaterApp::ExitInstance() {
         dialog->DestroyWindow();
         delete dialog;
     }
+    // Only now that the dialog's threads have ended.
+    busTrace_.reset();
     return CWinApp::ExitInstance();
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/CBusTrace.h"
 #include "framework/CInstanceKnock.h"
 #include "framework/CWinApp.h"
 #include "platform/CNamedMutex.h"
@@ -10,7 +11,8 @@
 namespace krm {
 
 // The application object: the language, the program's name and version, the single-instance
-// marker (with the door a second copy knocks at), and the main dialog as the main window.
+// marker (with the door a second copy knocks at), the trace of the HID bus for a support report,
+// and the main dialog as the main window.
 class CUpdaterApp : public CWinApp {
   public:
     static constexpr const char* kMutexName = "TOV820-FW-UPDATER-MUTEX";
@@ -39,6 +41,7 @@ class CUpdaterApp : public CWinApp {
     int versionBuild = 0;
     QString productName;
     CInstanceKnock knock_{[this] { ComeToFront(); }};
+    std::unique_ptr<CBusTrace> busTrace_;
 };
 
 }  // namespace krm

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
 #include "cli/Subcommands.h"
 #include "firmware/Crc16.h"
+#include "report/FileBytes.h"
 
 namespace krm {
 namespace {

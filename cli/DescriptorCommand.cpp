@@ -1,9 +1,9 @@
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
 #include "cli/HexText.h"
 #include "cli/Subcommands.h"
 #include "platform/ReportDescriptorParser.h"
+#include "report/FileBytes.h"
 
 namespace krm {
 namespace {

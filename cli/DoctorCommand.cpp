@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "cli/BusSession.h"
-#include "cli/PreflightJson.h"
 #include "cli/Subcommands.h"
 #include "preflight/Preflight.h"
+#include "report/PreflightJson.h"
 
 namespace krm {
 namespace {

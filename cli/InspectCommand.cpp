@@ -3,14 +3,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
 #include "cli/Subcommands.h"
-#include "cli/TextEncoding.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/Crc16.h"
 #include "firmware/PackageFault.h"
 #include "firmware/SplitPackage.h"
 #include "platform/Resources.h"
+#include "report/FileBytes.h"
+#include "report/TextEncoding.h"
 
 namespace krm {
 namespace {

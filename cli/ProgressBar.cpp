@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/PhaseText.h"
+#include "report/PhaseText.h"
 
 namespace krm {
 namespace {

@@ -1,12 +1,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/BusSession.h"
-#include "cli/PackageComponents.h"
-#include "cli/ReportDevice.h"
 #include "cli/Subcommands.h"
-#include "cli/SupportReport.h"
 #include "cli/Tool.h"
 #include "device/CDeviceCommApp.h"
+#include "report/PackageComponents.h"
+#include "report/ReportDevice.h"
+#include "report/SupportReport.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CLinkOwner.h"
 
@@ -47,7 +47,7 @@ int RunReport(ToolContext& context) {
     report.SetPreflight(bus.RunPreflight());
     std::string error;
     if (!report.WriteTo(*path, &error)) {
-        context.err << "krm2468-tool: " << error << "\n";
+        context.err << "krm2468-tool: cannot write " << *path << ": " << error << "\n";
         return kExitFailed;
     }
     if (context.options.json) {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/FileBytes.h"
+#include "report/FileBytes.h"
 
 namespace krm {
 

@@ -1,9 +1,9 @@
 #include "cli/UpdateReport.h"
 
-#include "cli/DeviceVersions.h"
-#include "cli/PhaseText.h"
-#include "cli/StatusText.h"
-#include "cli/TextEncoding.h"
+#include "report/DeviceVersions.h"
+#include "report/PhaseText.h"
+#include "report/StatusText.h"
+#include "report/TextEncoding.h"
 
 namespace krm {
 namespace {

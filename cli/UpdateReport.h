@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/ToolContext.h"
-#include "cli/UpdateLog.h"
+#include "report/UpdateLog.h"
 #include "workers/UpdateOutcome.h"
 
 namespace krm {

@@ -1,7 +1,7 @@
 #include "cli/UpdateReportFile.h"
 
-#include "cli/ReportDevice.h"
 #include "cli/Tool.h"
+#include "report/ReportDevice.h"
 
 namespace krm {
 
@@ -28,7 +28,7 @@ void UpdateReportFile::Save() {
     std::string error;
     if (!report_.WriteTo(*path_, &error)) {
         failed_ = true;
-        context_.err << "krm2468-tool: " << error << "\n";
+        context_.err << "krm2468-tool: cannot write " << *path_ << ": " << error << "\n";
     }
 }
 

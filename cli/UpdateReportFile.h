@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/BusSession.h"
-#include "cli/SupportReport.h"
 #include "cli/ToolContext.h"
-#include "cli/UpdateLog.h"
+#include "report/SupportReport.h"
+#include "report/UpdateLog.h"
 #include "workers/CLinkOwner.h"
 
 namespace krm {

@@ -505,6 +505,7 @@ void CDialog::ShowContextMenu(const QPoint& globalPosition) {
         }
         const uint32_t command = item.id;
         QAction* action = menu.addAction(item.text, [this, command] { OnSysCommand(command); });
+        action->setEnabled(item.enabled);
         if (command == IDM_ABOUTBOX) {
             action->setShortcut(QKeySequence(Qt::Key_F1));
         }

@@ -10,6 +10,14 @@ void CSystemMenu::AppendItem(uint32_t id, const QString& text) {
     items_.push_back(Item{id, text});
 }
 
+void CSystemMenu::EnableItem(uint32_t id, bool enable) {
+    for (Item& item : items_) {
+        if (item.id != 0 && item.id == id) {
+            item.enabled = enable;
+        }
+    }
+}
+
 bool CSystemMenu::Contains(uint32_t id) const {
     for (const Item& item : items_) {
         if (item.id != 0 && item.id == id) {

@@ -14,10 +14,14 @@ class CSystemMenu {
     struct Item {
         uint32_t id = 0;  // 0: a separator
         QString text;
+        bool enabled = true;
     };
 
     void AppendSeparator();
     void AppendItem(uint32_t id, const QString& text);
+
+    // Greys an item out, or makes it choosable again.
+    void EnableItem(uint32_t id, bool enable);
 
     bool Contains(uint32_t id) const;
     // The items without leading, trailing or doubled separators.

@@ -28,8 +28,8 @@ for tier in $tiers; do
     case $tier in
     unit)
         # Our own sources stay as clang-format writes them.
-        find app bench cli demo device emulator firmware framework fuzz platform preflight resources \
-            tests uhid ui workers \( -name '*.cpp' -o -name '*.h' \) -print0 |
+        find app bench cli demo device emulator firmware framework fuzz platform preflight report \
+            resources tests uhid ui workers \( -name '*.cpp' -o -name '*.h' \) -print0 |
             xargs -0 clang-format --dry-run -Werror
         configure build -O2
         cmake --build build -j "$jobs"

@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 #include <memory>
 
 #include "device/CommandStatus.h"
 #include "device/MessageHeader.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
+#include "framework/CFileDialog.h"
 #include "framework/CIconResource.h"
 #include "framework/CMessageBox.h"
 #include "framework/CWaitCursor.h"
@@ -17,12 +21,15 @@
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "preflight/Preflight.h"
+#include "report/DeviceVersions.h"
+#include "report/PhaseText.h"
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/FailureReason.h"
 #include "ui/StartCheck.h"
 #include "ui/StatusFont.h"
+#include "ui/WindowReport.h"
 
 namespace krm {
 namespace {
@@ -34,6 +41,7 @@ constexpr int kGridGapPixels = 10;
 constexpr uint32_t kPackageResource = 131;
 // Far above any package the device can take; a larger dropped file is refused unread.
 constexpr qint64 kLargestDroppedFile = 64LL * 1024 * 1024;
+constexpr const char* kReportFileName = "krm2468-report.json";
 
 std::wstring ToWide(const QString& text) {
     return text.toStdWString();
@@ -66,6 +74,12 @@ CMainDlg::CMainDlg() : CDialog(kTemplateId) {
         OnDeviceModeChanged(static_cast<DeviceMode>(static_cast<int32_t>(wParam)));
         return 0;
     });
+    // The update's steps as the progress window gets them, for a report.
+    OnMessage(CFirmUpProgressDlg::kStepMessage,
+              [this](uintptr_t wParam, intptr_t lParam) -> intptr_t {
+                  OnUpdateStep(CFirmUpProgressDlg::StepOf(wParam), static_cast<uint32_t>(lParam));
+                  return 0;
+              });
 }
 
 CMainDlg::~CMainDlg() {
@@ -149,6 +163,11 @@ void CMainDlg::Fail(int messageId) {
 }
 
 int CMainDlg::InitWindow() {
+    const QString saveReport = LoadText(kSaveReportItemText);
+    if (!saveReport.isEmpty()) {
+        SystemMenu().AppendSeparator();
+        SystemMenu().AppendItem(kSaveReportCommand, saveReport);
+    }
     const QString about = LoadText(501);
     if (!about.isEmpty()) {
         SystemMenu().AppendSeparator();
@@ -426,6 +445,9 @@ void CMainDlg::OnSysCommand(uint32_t command) {
         CAboutDlg about;
         about.DoModal(this);
     }
+    if ((command & 0xFFF0u) == kSaveReportCommand) {
+        OnSaveReport();
+    }
 }
 
 void CMainDlg::OnDestroy() {
@@ -463,6 +485,7 @@ void CMainDlg::OnDropFiles(const QStringList& paths) {
         return;
     }
     slots = std::move(candidate);
+    packageSource_ = "file";
     ShowPackageVersions();
     ShowCurrentVersion(0);
 }
@@ -503,13 +526,17 @@ void CMainDlg::OnStart() {
     progressDialog.Follow(job);
     updater.SetDevicePlace(linkOwner.Place());
     updateModeDenied = false;
+    BeginUpdateLog(job);
     if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
         state = Updating;
+        // A report written now would catch the update half-way.
+        SystemMenu().EnableItem(kSaveReportCommand, false);
         ClearFailure();
         SetStatusMessage(4004);
         inhibitor.Acquire(AppTitle(), QStringLiteral("Writing firmware into the KRM-2468"));
         return;
     }
+    updateLog_.reset();
     ReleaseUpdater();
     CloseProgressDialog();
     FailStart();
@@ -523,6 +550,7 @@ bool CMainDlg::PassesStartChecks() {
         CWaitCursor wait;
         return StartCheck::Run();
     }();
+    lastChecks_ = checks;
     if (StartCheck::Findings(checks).isEmpty()) {
         return true;
     }
@@ -588,13 +616,46 @@ void CMainDlg::ReportProgress(int value, uintptr_t context) {
     CDialog::Post(progressWindow, CFirmUpProgressDlg::kProgressMessage, overall, 0);
 }
 
-// Runs on the update thread: only posts, with the tick the step began at.
+// Runs on the update thread: only posts, with the tick the step began at, to the progress window
+// and to this one's log of the update.
 void CMainDlg::ReportStep(const UpdateState& state, uintptr_t context) {
-    const WindowHandle progressWindow =
-        reinterpret_cast<const CMainDlg*>(context)->progressTarget.load();
-    if (progressWindow != 0) {
-        CFirmUpProgressDlg::PostStep(progressWindow, state, Clock::TickCount());
+    const auto* dialog = reinterpret_cast<const CMainDlg*>(context);
+    const uint32_t tick = Clock::TickCount();
+    if (const WindowHandle progressWindow = dialog->progressTarget.load()) {
+        CFirmUpProgressDlg::PostStep(progressWindow, state, tick);
     }
+    if (const WindowHandle window = dialog->postTarget.load()) {
+        CFirmUpProgressDlg::PostStep(window, state, tick);
+    }
+}
+
+void CMainDlg::BeginUpdateLog(const UpdateJob& job) {
+    jobTags_.clear();
+    for (uint32_t index = 0; index < job.count && index < job.entries.size(); ++index) {
+        jobTags_.push_back(ComponentName(job.entries[index].kind));
+    }
+    updateLog_.emplace();
+}
+
+void CMainDlg::OnUpdateStep(const UpdateState& step, uint32_t tick) {
+    if (!updateLog_ || updateLog_->Update().ended || step.phase == UpdatePhase::kIdle) {
+        return;
+    }
+    updateLog_->Enter(step, step.index < jobTags_.size() ? jobTags_[step.index] : "", tick);
+}
+
+// The result, in the step the update thread decided it in.
+void CMainDlg::EndUpdateLog(int status) {
+    if (!updateLog_) {
+        return;
+    }
+    const UpdateState decided = updater.Outcome().endedIn;
+    const bool entry =
+        decided.phase == UpdatePhase::kWriting || decided.phase == UpdatePhase::kFinishing;
+    const std::string tag =
+        entry && decided.index < jobTags_.size() ? jobTags_[decided.index] : std::string();
+    updateLog_->End(status, decided.phase == UpdatePhase::kIdle ? "" : PhaseKey(decided.phase),
+                    tag);
 }
 
 int CMainDlg::OpenProgressDialog() {
@@ -624,6 +685,8 @@ void CMainDlg::OnUpdateFinished(int status) {
     // Another program took the device between the last probe and Start; nothing was sent, so
     // the window goes back to waiting for it.
     state = status == kStatusDeviceBusy ? Ready : Finished;
+    EndUpdateLog(status);
+    SystemMenu().EnableItem(kSaveReportCommand, true);
     ReleaseUpdater();
     inhibitor.Release();
     if (state == Ready) {
@@ -723,6 +786,63 @@ void CMainDlg::ClearFailure() {
             box->setEnabled(true);
         }
     }
+}
+
+// --- The support report ---
+
+SupportReport CMainDlg::Report() {
+    WindowReport::Facts facts;
+    facts.packageSource = packageSource_;
+    facts.slots = &slots;
+    facts.versions = deviceVersions;
+    if (!lastChecks_) {
+        // No Start yet: the checks as they stand now.
+        CWaitCursor wait;
+        facts.checks = StartCheck::Run();
+    } else {
+        facts.checks = *lastChecks_;
+    }
+    if (updateLog_) {
+        facts.update = updateLog_->Update();
+    }
+    return WindowReport::Of(facts);
+}
+
+// Nothing is written unless the user accepts a name; a failure says why, a success where.
+void CMainDlg::OnSaveReport() {
+    if (state == Updating) {
+        return;
+    }
+    CFileDialog dialog(false, QStringLiteral("json"), ReportPath(), LoadText(kReportFilter));
+    dialog.SetTitle(LoadText(kSaveReportTitle));
+    if (dialog.DoModal(this) != IDOK) {
+        return;
+    }
+    const QString path = dialog.GetPathName();
+    reportFolder_ = QFileInfo(path).absolutePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    std::string reason;
+    if (!Report().WriteTo(path.toStdString(), &reason)) {
+        CMessageBox::Show(this,
+                          LoadText(kReportNotSaved).arg(shown) + QLatin1Char('\n') +
+                              QString::fromLocal8Bit(reason),
+                          AppTitle(), MB_ICONERROR | MB_OK);
+        return;
+    }
+    CMessageBox::Show(this, LoadText(kReportSaved).arg(shown), AppTitle(),
+                      MB_ICONINFORMATION | MB_OK);
+}
+
+// The folder saved in last, else the user's documents (or home) folder.
+QString CMainDlg::ReportPath() const {
+    QString folder = reportFolder_;
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(QString::fromLatin1(kReportFileName));
 }
 
 }  // namespace krm

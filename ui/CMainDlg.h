@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "device/CDeviceCommApp.h"
 #include "firmware/ComponentKind.h"
@@ -13,6 +15,8 @@
 #include "framework/CDialog.h"
 #include "framework/CSleepInhibitor.h"
 #include "framework/WindowsConstants.h"
+#include "preflight/PreflightCheck.h"
+#include "report/UpdateLog.h"
 #include "ui/CFirmUpProgressDlg.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CFirmUpdater.h"
@@ -22,7 +26,8 @@
 namespace krm {
 
 // The program's main window: the licence, the carried package, the device watcher, the device's
-// versions beside the package's, the status line, the update run and the closing rules.
+// versions beside the package's, the status line, the update run, the closing rules and the
+// support report its context menu saves.
 class CMainDlg : public CDialog {
   public:
     static constexpr int kTemplateId = 200;
@@ -30,6 +35,13 @@ class CMainDlg : public CDialog {
     static constexpr uint32_t kNotificationMessage = WM_APP + 1;
     static constexpr uint32_t kUpdateFinishedMessage = WM_APP + 3;
     static constexpr uint32_t kDeviceModeMessage = WM_APP + 4;
+    // The context menu's "Save a report..." item, beside About.
+    static constexpr uint32_t kSaveReportCommand = 0x0020;
+    static constexpr int kSaveReportItemText = 4042;
+    static constexpr int kSaveReportTitle = 4043;
+    static constexpr int kReportFilter = 4044;
+    static constexpr int kReportNotSaved = 4045;
+    static constexpr int kReportSaved = 4046;
 
     enum DialogState {
         Created = 0,
@@ -125,6 +137,13 @@ class CMainDlg : public CDialog {
     void OnCloseButton();
     void ReleaseUpdater();
     void GiveUpWatcher();
+    void BeginUpdateLog(const UpdateJob& job);
+    void OnUpdateStep(const UpdateState& step, uint32_t tick);
+    void EndUpdateLog(int status);
+    void OnSaveReport();
+    // The support report as the window knows it now.
+    SupportReport Report();
+    QString ReportPath() const;
 
     void SetStatusMessage(int id);
     void ShowError(int id);
@@ -158,6 +177,13 @@ class CMainDlg : public CDialog {
     // Where the workers post: the window's handle, readable from their threads.
     std::atomic<WindowHandle> postTarget{0};
     std::atomic<WindowHandle> progressTarget{0};
+    // What a support report tells beyond the device: where the package came from, the last Start's
+    // checks, the last update's steps (tags by job entry), and the folder last saved in.
+    std::string packageSource_ = "carried";
+    std::optional<std::vector<PreflightCheck>> lastChecks_;
+    std::optional<UpdateLog> updateLog_;
+    std::vector<std::string> jobTags_;
+    QString reportFolder_;
 };
 
 }  // namespace krm

@@ -61,6 +61,18 @@ class ReportTest : public testing::Test {
     fs::path package_;
 };
 
+// A folder that is not there: the tool says which file and the system's reason, and leaves
+// nothing behind.
+TEST_F(ReportTest, UnwritableReportSaysWhy) {
+    const fs::path file = dir_ / "missing-folder" / "now.json";
+    const ToolCall call = ToolCall::Run({"--emulate", "report", file.string()});
+    EXPECT_EQ(call.exitCode, 1);
+    EXPECT_NE(call.err.find("cannot write " + file.string() + ": No such file or directory"),
+              std::string::npos)
+        << call.err;
+    EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
+}
+
 // The state now: summary first, the device and its versions, the preflight checks, the reports
 // both ways, and never the serial number the device shows on the bus.
 TEST_F(ReportTest, ReportHoldsTheDeviceButNoSerialNumber) {

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "cli/StatusText.h"
 #include "device/CommandStatus.h"
+#include "report/StatusText.h"
 
 namespace krm::test {
 namespace {

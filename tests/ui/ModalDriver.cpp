@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "framework/CDialog.h"
@@ -97,6 +100,19 @@ ModalDriver::Action ModalDriver::AcceptLicence() {
     return [](QWidget* modal) {
         modal->findChild<QAbstractButton*>(CDialog::ControlName(1002))->click();
         modal->findChild<QAbstractButton*>(CDialog::ControlName(1))->click();
+    };
+}
+
+ModalDriver::Action ModalDriver::SaveAs(const QString& path) {
+    return [path](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (qobject_cast<QFileDialog*>(modal) == nullptr || name == nullptr) {
+            ADD_FAILURE() << "not a file dialog with a name box";
+            qobject_cast<QDialog*>(modal)->done(QDialog::Rejected);
+            return;
+        }
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
     };
 }
 

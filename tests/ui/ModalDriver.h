@@ -30,6 +30,8 @@ class ModalDriver : public QObject {
     static Action ClickControl(int id);  // a template control of a CDialog's window
     static Action PressKey(int key);     // from the keyboard, to the modal's focused control
     static Action AcceptLicence();
+    // Types `path` into a file dialog's name box and presses Enter, as a user saving does.
+    static Action SaveAs(const QString& path);
     // Records what a message box shows, then presses the button with the given text.
     struct BoxSeen {
         QString text;

@@ -4,10 +4,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -98,6 +100,22 @@ class Shooter {
         return desktop;
     }
 
+    // The window with a popup of its own (the context menu) drawn where it opened.
+    static QPixmap WithPopup(QWidget* window, QWidget* popup) {
+        const QPixmap framed = Framed(window);
+        const QPixmap menu = popup->grab();
+        // The client area starts one pixel in and under the title bar.
+        const QPoint at = popup->pos() - window->mapToGlobal(QPoint(0, 0)) + QPoint(1, 26);
+        QPixmap picture(std::max(framed.width(), at.x() + menu.width()),
+                        std::max(framed.height(), at.y() + menu.height()));
+        picture.fill(QColor(0x2E, 0x4A, 0x62));
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, framed);
+        painter.drawPixmap(at, menu);
+        painter.end();
+        return picture;
+    }
+
   private:
     QString directory_;
 };
@@ -122,6 +140,25 @@ bool ShootModeless(CDialog& dialog, Shooter& shooter, int language, const char* 
     QTest::qWait(50);
     const bool saved = shooter.Save(dialog.Widget(), language, name);
     dialog.DestroyWindow();
+    return saved;
+}
+
+// The context menu a right click in the window's middle opens, its first item highlighted.
+bool ShootContextMenu(Shooter& shooter, int language, QWidget* window) {
+    bool saved = false;
+    // Runs in the menu's own loop, once it is on the screen.
+    QTimer::singleShot(0, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (menu == nullptr) {
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Down);
+        saved = shooter.Write(Shooter::WithPopup(window, menu), language, "main-context-menu");
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    const QPoint middle = window->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, middle, window->mapToGlobal(middle));
+    QCoreApplication::sendEvent(window, &rightClick);
     return saved;
 }
 
@@ -183,6 +220,7 @@ bool ShootMainWindow(Shooter& shooter, int language) {
             shooter.Save(dialog->Widget(), language, "main-access-denied");
     bus.SetOpenable(device->Path(), true);
     saved = saved && statusIs(4000) && shooter.Save(dialog->Widget(), language, "main-device");
+    saved = saved && ShootContextMenu(shooter, language, dialog->Widget());
     // A failure with the device away, then back: the reason stays, Start comes back. -18 has
     // the longest reason in Japanese.
     device->Unplug();
@@ -328,6 +366,17 @@ bool ShootLanguage(Shooter& shooter, int language) {
                      QMessageBox::Ok) &&
             saved;
     saved = ShootBox(shooter, language, "box-already-running", 5000, QMessageBox::Information,
+                     QMessageBox::Ok) &&
+            saved;
+    // The report's boxes, as the window fills them in: the reason is the C library's.
+    const QString report = QStringLiteral("/home/user/Documents/krm2468-report.json");
+    saved = ShootBox(shooter, language, "box-report-not-saved",
+                     LoadText(CMainDlg::kReportNotSaved).arg(report) +
+                         QStringLiteral("\nPermission denied"),
+                     QMessageBox::Critical, QMessageBox::Ok) &&
+            saved;
+    saved = ShootBox(shooter, language, "box-report-saved",
+                     LoadText(CMainDlg::kReportSaved).arg(report), QMessageBox::Information,
                      QMessageBox::Ok) &&
             saved;
     return saved;

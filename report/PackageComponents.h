@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "cli/SupportReport.h"
 #include "firmware/ComponentKind.h"
 #include "firmware/SplitPackage.h"
+#include "report/SupportReport.h"
 
 namespace krm {
 

@@ -1,8 +1,8 @@
-#include "cli/ReportDevice.h"
+#include "report/ReportDevice.h"
 
-#include "cli/DeviceVersions.h"
 #include "device/DeviceIdentity.h"
 #include "platform/HidBus.h"
+#include "report/DeviceVersions.h"
 
 namespace krm {
 

@@ -1,27 +1,35 @@
-#include "cli/UpdateLog.h"
+#include "report/UpdateLog.h"
 
 #include <algorithm>
 
-#include "cli/PhaseText.h"
 #include "platform/Clock.h"
+#include "report/PhaseText.h"
 
 namespace krm {
 
 UpdateLog::UpdateLog() : startTick_(Clock::TickCount()) {}
 
 bool UpdateLog::Enter(const std::string& phase, const std::string& component) {
+    return EnterAt(phase, component, Clock::TickCount());
+}
+
+bool UpdateLog::EnterAt(const std::string& phase, const std::string& component, uint32_t tick) {
     if (!update_.steps.empty() && update_.steps.back().phase == phase &&
         update_.steps.back().component == component) {
         return false;
     }
-    update_.steps.push_back({phase, component, Clock::TickCount() - startTick_, 0});
+    update_.steps.push_back({phase, component, tick - startTick_, 0});
     return true;
 }
 
 bool UpdateLog::Enter(const UpdateState& state, const std::string& component) {
+    return Enter(state, component, Clock::TickCount());
+}
+
+bool UpdateLog::Enter(const UpdateState& state, const std::string& component, uint32_t tick) {
     const bool entry =
         state.phase == UpdatePhase::kWriting || state.phase == UpdatePhase::kFinishing;
-    return Enter(PhaseKey(state.phase), entry ? component : std::string());
+    return EnterAt(PhaseKey(state.phase), entry ? component : std::string(), tick);
 }
 
 void UpdateLog::End(int status, const std::string& phase, const std::string& component) {

@@ -1,15 +1,17 @@
-#include "cli/SupportReport.h"
+#include "report/SupportReport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
-#include "cli/DeviceVersions.h"
-#include "cli/FileBytes.h"
-#include "cli/PreflightJson.h"
-#include "cli/StatusText.h"
-#include "cli/SystemNames.h"
 #include "firmware/ComponentKind.h"
+#include "report/DeviceVersions.h"
+#include "report/FileBytes.h"
+#include "report/PreflightJson.h"
+#include "report/StatusText.h"
+#include "report/SystemNames.h"
 
 namespace krm {
 namespace {
@@ -30,6 +32,12 @@ const char* ModeName(DeviceMode mode) {
             break;
     }
     return "none";
+}
+
+// The C library's words for a failed open or write; a stream that failed without setting errno
+// still gets a reason.
+std::string SystemReason(int number) {
+    return number != 0 ? std::generic_category().message(number) : std::string("write failed");
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
@@ -129,23 +137,26 @@ std::string SupportReport::UpdateSummary() const {
            DescribeStatus(update_->status).meaning + "\n";
 }
 
-bool SupportReport::WriteTo(const std::string& path, std::string* error) const {
+bool SupportReport::WriteTo(const std::string& path, std::string* reason) const {
     const std::filesystem::path target = PathFromUtf8(path);
     std::filesystem::path temporary = target;
     temporary += ".part";
     {
+        errno = 0;
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << Document().dump(2) << "\n";
         if (!file.flush()) {
-            *error = "cannot write " + path;
+            *reason = SystemReason(errno);
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
             return false;
         }
     }
     std::error_code code;
     std::filesystem::rename(temporary, target, code);
     if (code) {
+        *reason = code.message();
         std::filesystem::remove(temporary, code);
-        *error = "cannot write " + path;
         return false;
     }
     return true;

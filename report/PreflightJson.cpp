@@ -1,4 +1,4 @@
-#include "cli/PreflightJson.h"
+#include "report/PreflightJson.h"
 
 namespace krm {
 

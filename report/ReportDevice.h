@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "cli/SupportReport.h"
+#include "report/SupportReport.h"
 #include "workers/CLinkOwner.h"
 
 namespace krm {

@@ -1,9 +1,9 @@
-#include "cli/PackageComponents.h"
+#include "report/PackageComponents.h"
 
-#include "cli/DeviceVersions.h"
-#include "cli/TextEncoding.h"
 #include "firmware/PackageFault.h"
 #include "platform/Resources.h"
+#include "report/DeviceVersions.h"
+#include "report/TextEncoding.h"
 
 namespace krm {
 

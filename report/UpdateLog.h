@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/SupportReport.h"
+#include "report/SupportReport.h"
 #include "workers/UpdateState.h"
 
 namespace krm {
@@ -17,6 +17,8 @@ class UpdateLog {
     // Enters a step unless it is the one the update is in; true when it is a new one.
     bool Enter(const std::string& phase, const std::string& component = std::string());
     bool Enter(const UpdateState& state, const std::string& component);
+    // The same for a state that began at clock tick `tick`, told later by a posted message.
+    bool Enter(const UpdateState& state, const std::string& component, uint32_t tick);
     // The update's result, decided in the last step of `phase` (with `component`), or in the
     // step the update is in when `phase` is empty or was never entered.
     void End(int status, const std::string& phase = std::string(),
@@ -25,6 +27,8 @@ class UpdateLog {
     const SupportReport::Update& Update() const { return update_; }
 
   private:
+    bool EnterAt(const std::string& phase, const std::string& component, uint32_t tick);
+
     uint32_t startTick_;
     SupportReport::Update update_;
 };

@@ -1,4 +1,4 @@
-#include "cli/StatusText.h"
+#include "report/StatusText.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "cli/SystemNames.h"
+#include "report/SystemNames.h"
 
 #include <windows.h>
 

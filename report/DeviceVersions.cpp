@@ -1,6 +1,6 @@
-#include "cli/DeviceVersions.h"
+#include "report/DeviceVersions.h"
 
-#include "cli/TextEncoding.h"
+#include "report/TextEncoding.h"
 
 namespace krm {
 

@@ -1,4 +1,4 @@
-#include "cli/FileBytes.h"
+#include "report/FileBytes.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cli/PhaseText.h"
+#include "report/PhaseText.h"
 
 namespace krm {
 

@@ -1,4 +1,4 @@
-#include "cli/TextEncoding.h"
+#include "report/TextEncoding.h"
 
 namespace krm {
 

@@ -55,8 +55,8 @@ class SupportReport {
     nlohmann::ordered_json Document() const;
     std::string Summary() const;
     // Writes the document whole or not at all (a temporary file renamed over `path`); false
-    // with the reason in `error`.
-    bool WriteTo(const std::string& path, std::string* error) const;
+    // with the system's reason in `reason` ("No such file or directory").
+    bool WriteTo(const std::string& path, std::string* reason) const;
 
   private:
     static nlohmann::ordered_json SystemJson();

@@ -1,0 +1,39 @@
+#include "ui/WindowReport.h"
+
+#include "report/PackageComponents.h"
+#include "report/ReportDevice.h"
+#include "ui/CAppFacts.h"
+
+namespace krm {
+
+SupportReport WindowReport::Of(const Facts& facts) {
+    SupportReport report(ProgramText());
+    if (facts.slots != nullptr) {
+        report.SetPackage(facts.packageSource, PackageComponents(*facts.slots));
+    }
+    report.SetDevice(ReportDevice(VersionsOf(facts.versions)));
+    report.SetPreflight(facts.checks);
+    if (facts.update) {
+        report.SetUpdate(*facts.update);
+    }
+    report.SetTrace(CAppFacts::Current().trace);
+    return report;
+}
+
+std::string WindowReport::ProgramText() {
+    const CAppFacts& facts = CAppFacts::Current();
+    return "krm2468-updater " + std::to_string(facts.versionMajor) + "." +
+           std::to_string(facts.versionMinor) + "." + std::to_string(facts.versionBuild);
+}
+
+CLinkOwner::Versions WindowReport::VersionsOf(const std::array<QString, kComponentKinds>& shown) {
+    CLinkOwner::Versions versions;
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        if (!shown[kind].isEmpty() && shown[kind] != QStringLiteral("---")) {
+            versions[kind] = shown[kind].toStdWString();
+        }
+    }
+    return versions;
+}
+
+}  // namespace krm

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The project's test command: install, configure, build and run every test tier.
-# KRM_TIERS picks tiers (default: "unit asan tsan fuzz vm deb win"); each tier has its own build
-# directory.
+# KRM_TIERS picks tiers (default: "release asan tsan fuzz vm deb win"); each tier has its own build
+# directory. Every unit test runs in the asan tier (AddressSanitizer + UBSan) and, the window's
+# aside, in the tsan tier; the release build is what the vm, deb and win tiers test. The unit tier
+# (the unit tests on the release build) is for a quick run by hand: `KRM_TIERS=unit`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tiers=${KRM_TIERS:-unit asan tsan fuzz vm deb win}
+tiers=${KRM_TIERS:-release asan tsan fuzz vm deb win}
 jobs=$(nproc)
 bash scripts/install-deps.sh test
 
@@ -26,16 +28,20 @@ sanitizer_opt=-O1
 for tier in $tiers; do
     echo "=== tier: $tier (at ${SECONDS}s)"
     case $tier in
-    unit)
+    release)
         # Our own sources stay as clang-format writes them.
         find app bench cli demo device emulator firmware framework fuzz platform preflight report \
             resources tests uhid ui workers \( -name '*.cpp' -o -name '*.h' \) -print0 |
             xargs -0 clang-format --dry-run -Werror
-        configure build -O2
+        configure build -O2 -DKRM_BUILD_UNIT_TESTS=OFF
         cmake --build build -j "$jobs"
         # The core under clang-tidy's bugprone and concurrency checks (.clang-tidy).
         find platform device firmware workers -maxdepth 1 -name '*.cpp' -print0 |
             xargs -0 -P "$jobs" -n 8 clang-tidy -p build --quiet 2>/dev/null
+        ;;
+    unit)
+        configure build -O2 -DKRM_BUILD_UNIT_TESTS=ON
+        cmake --build build -j "$jobs"
         ctest --test-dir build -L unit -j "$jobs" --output-on-failure
         ;;
     asan)

@@ -82,7 +82,7 @@ for tier in $tiers; do
         # is run again, instead of waiting out the 300 s limit in a debugger nobody reads.
         export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
         mkdir -p "$WINEPREFIX"
-        # The unit tier's native build, when there, is what the Windows outputs are compared with.
+        # The release tier's native build, when there, is what the Windows outputs are compared with.
         configure build-win -O2 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
             -DKRM_BUILD_UI=OFF -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
         wineserver -p  # one server for the whole tier rather than one per wine start

@@ -18,7 +18,7 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-    static Registry* registry = new Registry;  // outlives thread_local holders at exit
+    static Registry* registry = new Registry;  // outlives every thread's holder at exit
     return *registry;
 }
 

@@ -1,5 +1,6 @@
 #include "report/SupportReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -121,12 +122,18 @@ std::string SupportReport::UpdateSummary() const {
     if (!update_) {
         return "Last update: none in this session\n";
     }
+    // The step the result was decided in: the steps after it (leaving update mode after a
+    // failed write) went on as usual.
+    const auto decided = std::find_if(
+        update_->steps.rbegin(), update_->steps.rend(),
+        [&](const Step& step) { return update_->ended && step.status == update_->status; });
+    const Step* named = decided != update_->steps.rend() ? &*decided
+                        : update_->steps.empty()         ? nullptr
+                                                         : &update_->steps.back();
     const std::string where =
-        update_->steps.empty()
+        named == nullptr
             ? std::string()
-            : " in step " + update_->steps.back().phase +
-                  (update_->steps.back().component.empty() ? ""
-                                                           : " " + update_->steps.back().component);
+            : " in step " + named->phase + (named->component.empty() ? "" : " " + named->component);
     if (!update_->ended) {
         return "Last update: had not ended when this was written" + where + "\n";
     }

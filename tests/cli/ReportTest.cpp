@@ -144,6 +144,11 @@ TEST_P(UpdateReportTest, HoldsTheStepsAndTheResult) {
     });
     ASSERT_NE(decided, steps.rend()) << steps;
     EXPECT_EQ((*decided)["phase"], c.decidedIn) << steps;
+    if (c.status != 0) {
+        EXPECT_NE(json["summary"].get<std::string>().find(std::string("in step ") + c.decidedIn),
+                  std::string::npos)
+            << json["summary"];
+    }
     EXPECT_EQ(json["package"]["components"][0]["tag"], "UAMC");
     // The checks as they stood before the update: the lock was still free then.
     const nlohmann::json& preflight = json["preflight"];

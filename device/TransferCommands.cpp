@@ -75,9 +75,9 @@ struct Progress {
 };
 
 // Reports only while the value grows, so no value is repeated.
-void Report(Progress& progress, int value) {
+void Report(Progress& progress, int value, uint32_t acceptedBytes) {
     if (progress.callback != nullptr && value > progress.last) {
-        progress.callback(value, progress.context);
+        progress.callback(value, acceptedBytes, progress.context);
         progress.last = value;
     }
 }
@@ -190,7 +190,7 @@ int SendBlocks(CDeviceChannel& channel, uint16_t opcode, const uint8_t* data, ui
         }
         lastResult = AnswerPayloadByte(channel);
         offset += count;
-        Report(progress, BlockProgress(offset, length));
+        Report(progress, BlockProgress(offset, length), offset);
     }
     return lastResult == 0 ? kStatusOk : kStatusStepNotAcknowledged;
 }
@@ -304,7 +304,7 @@ int WriteComponent(CDeviceChannel* channel, CommandBlock* block) {
     channel->suppressLinkLoss = 1;
     const int result = TransferComponent(channel, data, length, kind, callback, context);
     if (result == kStatusOk && callback != nullptr) {
-        callback(kTransferDone, context);
+        callback(kTransferDone, length, context);
     }
     channel->suppressLinkLoss = 0;
     return result;
@@ -324,7 +324,7 @@ int TransferComponent(CDeviceChannel* channel, const uint8_t* data, uint32_t len
         return started;
     }
     Progress progress{callback, context};
-    Report(progress, kTransferStarted);
+    Report(progress, kTransferStarted, 0);
     const int sent = SendBlocks(*channel, kComponentBlock, data, length, progress);
     if (sent != kStatusOk) {
         return sent;
@@ -361,7 +361,7 @@ int WriteSubFile(CDeviceChannel* channel, CommandBlock* block) {
         TransferSubFile(channel, payload, payloadLength,
                         std::span<const uint8_t>(steps.data(), runSteps), callback, context);
     if (result == kStatusOk && callback != nullptr) {
-        callback(kTransferDone, context);
+        callback(kTransferDone, payloadLength, context);
     }
     channel->suppressLinkLoss = 0;
     return result;
@@ -380,7 +380,7 @@ int TransferSubFile(CDeviceChannel* channel, const uint8_t* payload, uint32_t le
         return started;
     }
     Progress progress{callback, context};
-    Report(progress, kTransferStarted);
+    Report(progress, kTransferStarted, 0);
     const int sent = SendBlocks(*channel, kSubFileBlock, payload, length, progress);
     if (sent != kStatusOk) {
         return sent;

@@ -14,8 +14,4 @@ inline constexpr uint32_t kTransferBlockSize = 4096;
 // The value reported once `accepted` of `length` bytes have been accepted by the device.
 int BlockProgress(uint32_t accepted, uint32_t length);
 
-// The bytes the device had accepted when the transfer reported `progress`: the value only grows
-// block by block, so the first block end that reaches it is where it was reported.
-uint32_t AcceptedBytesAt(int progress, uint32_t length);
-
 }  // namespace krm

@@ -81,10 +81,6 @@ bool CFirmUpProgressDlg::PostStep(WindowHandle window, const UpdateState& state,
     return Post(window, kStepMessage, Pack(state), static_cast<intptr_t>(tick));
 }
 
-UpdateState CFirmUpProgressDlg::StepOf(uintptr_t packedState) {
-    return Unpack(packedState);
-}
-
 void CFirmUpProgressDlg::OnStep(uintptr_t packedState, intptr_t tick) {
     step_.Note(Unpack(packedState), static_cast<uint32_t>(tick));
     ShowStep();

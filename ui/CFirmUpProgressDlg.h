@@ -33,8 +33,6 @@ class CFirmUpProgressDlg : public CDialog {
     void Follow(const UpdateJob& job);
     // From any thread; false when the window is gone.
     static bool PostStep(WindowHandle window, const UpdateState& state, uint32_t tick);
-    // The state a step message carries in its wParam, for any window that takes one.
-    static UpdateState StepOf(uintptr_t packedState);
 
   protected:
     bool OnInitDialog() override;

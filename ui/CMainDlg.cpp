@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "device/CommandStatus.h"
-#include "device/MessageHeader.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
 #include "framework/CFileDialog.h"
@@ -30,6 +29,8 @@
 #include "ui/StartCheck.h"
 #include "ui/StatusFont.h"
 #include "ui/WindowReport.h"
+#include "workers/CDeviceOwner.h"
+#include "workers/WorkerMessages.h"
 
 namespace krm {
 namespace {
@@ -53,44 +54,49 @@ QString FromWide(const std::wstring& text) {
 
 }  // namespace
 
-CMainDlg::CMainDlg() : CDialog(kTemplateId) {
-    lastMode = kModeUnknown;
+CMainDlg::CMainDlg() : CDialog(kTemplateId), deviceOwner_(std::make_unique<CDeviceOwner>()) {
     OnCommand(kCloseButton, [this] { OnCloseButton(); });
     OnCommand(kStartButton, [this] { OnStart(); });
-    // Notifications are taken and ignored, but a lost link counts as the device leaving: the
-    // link is closed at once, and the watcher's next probe reports the device afresh even when it
-    // came back between two probes.
-    OnMessage(kNotificationMessage, [this](uintptr_t kind, intptr_t) -> intptr_t {
-        if (kind == static_cast<uintptr_t>(kLinkLostNotification) && linkOwner.OnLinkLost()) {
-            OnDeviceModeChanged(kModeNoDevice);
+    // What the workers post reaches the window and goes to their owner, which tells the window
+    // what to show. Device notifications are taken and ignored, except a lost link.
+    for (const uint32_t id :
+         {LinkNotice::kId, ProgressReport::kId, ResultReport::kId, StepReport::kId}) {
+        OnMessage(id, [this, id](uintptr_t wParam, intptr_t lParam) -> intptr_t {
+            deviceOwner_->Handle(Message{id, wParam, lParam});
+            return 0;
+        });
+    }
+    OnMessage(ModeReport::kId, [this](uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        const Message message{ModeReport::kId, wParam, lParam};
+        const std::optional<ModeReport> report = ModeReport::Decode(message);
+        // Opening the link and reading the versions take a moment.
+        std::optional<CWaitCursor> wait;
+        if (report && report->mode != kModeNoDevice) {
+            wait.emplace();
         }
+        deviceOwner_->Handle(message);
         return 0;
     });
-    OnMessage(kUpdateFinishedMessage, [this](uintptr_t wParam, intptr_t) -> intptr_t {
-        OnUpdateFinished(static_cast<int>(static_cast<int32_t>(wParam)));
-        return 0;
-    });
-    OnMessage(kDeviceModeMessage, [this](uintptr_t wParam, intptr_t) -> intptr_t {
-        OnDeviceModeChanged(static_cast<DeviceMode>(static_cast<int32_t>(wParam)));
-        return 0;
-    });
-    // The update's steps as the progress window gets them, for a report.
-    OnMessage(CFirmUpProgressDlg::kStepMessage,
-              [this](uintptr_t wParam, intptr_t lParam) -> intptr_t {
-                  OnUpdateStep(CFirmUpProgressDlg::StepOf(wParam), static_cast<uint32_t>(lParam));
-                  return 0;
-              });
+    ListenToDeviceOwner();
 }
 
 CMainDlg::~CMainDlg() {
     // The update thread first: it uses the link and reads the package's slots until it ends.
-    ReleaseUpdater();
-    CloseDeviceLink();
+    deviceOwner_->End();
+    ForgetDeviceVersions();
     ReleaseSlots();
     progressDialog.DestroyWindow();
-    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
-    GiveUpWatcher();
-    commandInterface.SetNotificationSink(nullptr);
+}
+
+void CMainDlg::ListenToDeviceOwner() {
+    CDeviceOwner::Listener listener;
+    listener.mode = [this](DeviceMode mode, bool versionsRead) {
+        OnDeviceModeChanged(mode, versionsRead);
+    };
+    listener.progress = [this](const UpdateProgress& progress) { ShowProgress(progress); };
+    listener.step = [this](const UpdateState& step, uint32_t tick) { OnUpdateStep(step, tick); };
+    listener.result = [this](int status) { OnUpdateFinished(status); };
+    deviceOwner_->SetListener(std::move(listener));
 }
 
 bool CMainDlg::OnInitDialog() {
@@ -121,11 +127,6 @@ bool CMainDlg::StartUp() {
         Fail(failure);
         return false;
     }
-    // Device notifications reach the window as messages, the link-lost notice among them.
-    const WindowHandle window = Handle();
-    commandInterface.SetNotificationSink([window](int kind, int value) {
-        CDialog::Post(window, kNotificationMessage, static_cast<uintptr_t>(kind), value);
-    });
     AcceptDroppedFiles(true);
     state = Ready;
     EnableWindow(true);
@@ -135,6 +136,8 @@ bool CMainDlg::StartUp() {
 // Under the wait cursor: 0, or the message that ends the start.
 int CMainDlg::LoadPackageAndWatch() {
     CWaitCursor wait;
+    // The workers post to this window, device notifications among them.
+    deviceOwner_->PostTo(Handle());
     if (!LoadCarriedPackage()) {
         return 5002;
     }
@@ -220,28 +223,17 @@ void CMainDlg::SetGridText(int row, int column, const QString& text) {
     }
 }
 
-// Runs on the watcher's thread: only posts.
-void CMainDlg::PostDeviceMode(DeviceMode mode, void* context) {
-    if (context == nullptr) {
-        return;
-    }
-    const auto* dialog = static_cast<const CMainDlg*>(context);
-    CDialog::Post(dialog->postTarget.load(), kDeviceModeMessage,
-                  static_cast<uintptr_t>(static_cast<uint32_t>(mode)), 0);
-}
-
-void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
+void CMainDlg::OnDeviceModeChanged(DeviceMode mode, bool versionsRead) {
     if (HasFocus()) {
         GotoDlgCtrl(kCloseButton);
     } else {
         focusCancelOnActivate = 1;
     }
     if (mode == kModeNoDevice) {
-        CloseDeviceLink();
+        ForgetDeviceVersions();
         if (!HasWindow()) {
             return;
         }
-        updateModeDenied = updateModeDenied || (state == Updating && watcher.AccessDenied());
         if (state == Starting || state == Ready) {
             // A device that is there but may not be opened is not missing: say what stops it.
             SetStatusMessage(AbsenceText());
@@ -252,13 +244,10 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
         ShowCurrentVersion(1);
         return;
     }
-    {
-        CWaitCursor wait;
-        if (linkOwner.OnModeReported(mode)) {
-            ReadDeviceVersions();
-        }
+    if (versionsRead) {
+        ReadDeviceVersions();
     }
-    if (linkOwner.Busy()) {
+    if (deviceOwner_->LinkBusy()) {
         KeepOffBusyDevice();
         return;
     }
@@ -275,17 +264,16 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
 }
 
 int CMainDlg::AbsenceText() const {
-    if (watcher.DeviceBusy()) {
+    if (deviceOwner_->DeviceBusy()) {
         return kDeviceBusyText;
     }
-    return watcher.AccessDenied() ? kAccessDeniedText : 4001;
+    return deviceOwner_->AccessDenied() ? kAccessDeniedText : 4001;
 }
 
-// Another program took the device's update lock after the watcher's probe: nothing more goes to
-// the device, and the watcher reports it afresh, busy or free, at its next probe.
+// Another program took the device's update lock after the watcher's probe: the owner has closed
+// the link and has the device reported afresh, busy or free, at the watcher's next probe.
 void CMainDlg::KeepOffBusyDevice() {
-    CloseDeviceLink();
-    lastMode = kModeNoDevice;
+    ForgetDeviceVersions();
     if (!HasWindow()) {
         return;
     }
@@ -297,7 +285,7 @@ void CMainDlg::KeepOffBusyDevice() {
 }
 
 void CMainDlg::ReadDeviceVersions() {
-    const CLinkOwner::Versions read = linkOwner.ReadVersions();
+    const CLinkOwner::Versions& read = deviceOwner_->Versions();
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
         deviceVersions[kind] = read[kind] ? FromWide(*read[kind]) : QStringLiteral("---");
     }
@@ -354,26 +342,10 @@ void CMainDlg::ShowPackageVersions() {
 }
 
 int CMainDlg::StartWatcher() {
-    if (watcher.IsActive()) {
-        return 0;
-    }
-    postTarget = Handle();
-    if (watcher.StartWatching(&CMainDlg::PostDeviceMode, this)) {
-        return 1;
-    }
-    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
-    GiveUpWatcher();
-    return 0;
+    return deviceOwner_->Watch() ? 1 : 0;
 }
 
-// After the watcher has stopped: nothing it still had in hand reaches this dialog.
-void CMainDlg::GiveUpWatcher() {
-    postTarget = 0;
-    lastMode = kModeNoDevice;
-}
-
-void CMainDlg::CloseDeviceLink() {
-    linkOwner.Close();
+void CMainDlg::ForgetDeviceVersions() {
     for (QString& version : deviceVersions) {
         version.clear();
     }
@@ -453,9 +425,9 @@ void CMainDlg::OnSysCommand(uint32_t command) {
 void CMainDlg::OnDestroy() {
     state = Closing;
     CloseProgressDialog();
-    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
-    GiveUpWatcher();
-    CloseDeviceLink();
+    // The watcher, then the update thread waited for, and the link closed only after it.
+    deviceOwner_->End();
+    ForgetDeviceVersions();
 }
 
 void CMainDlg::OnActivate(bool active) {
@@ -514,20 +486,14 @@ void CMainDlg::OnStart() {
         ShowError(4006);
         return;
     }
-    if (updater.IsActive() || !HasWindow()) {
+    if (deviceOwner_->UpdateRunning() || !HasWindow()) {
         CloseProgressDialog();
         FailStart();
         return;
     }
-    updater.SetCommandInterface(&commandInterface);
-    updaterHoldsLink = true;
-    updater.SetJob(job);
-    updater.SetStateObserver(&CMainDlg::ReportStep, reinterpret_cast<uintptr_t>(this));
     progressDialog.Follow(job);
-    updater.SetDevicePlace(linkOwner.Place());
-    updateModeDenied = false;
     BeginUpdateLog(job);
-    if (updater.Start(u"CFirmUpdater", Thread::kNormalPriority)) {
+    if (deviceOwner_->StartUpdate(job)) {
         state = Updating;
         // A report written now would catch the update half-way.
         SystemMenu().EnableItem(kSaveReportCommand, false);
@@ -537,7 +503,6 @@ void CMainDlg::OnStart() {
         return;
     }
     updateLog_.reset();
-    ReleaseUpdater();
     CloseProgressDialog();
     FailStart();
 }
@@ -574,11 +539,7 @@ bool CMainDlg::AnyComponentNeedsUpdate() const {
 }
 
 UpdateJob CMainDlg::BuildJob() {
-    UpdateJob job =
-        UpdateJob::OfSlots(slots, &CMainDlg::ReportProgress, reinterpret_cast<uintptr_t>(this));
-    job.targetWindow = Handle();
-    job.resultMessage = kUpdateFinishedMessage;
-    return job;
+    return UpdateJob::OfSlots(slots);
 }
 
 void CMainDlg::FailStart() {
@@ -587,45 +548,11 @@ void CMainDlg::FailStart() {
     EndProgram(3);
 }
 
-// Waits for the update thread however long it takes, as the session does (its own time-outs
-// bound it, and closing the link under it could leave the device in its loader), then closes
-// the link it used and forgets the job.
-void CMainDlg::ReleaseUpdater() {
-    updater.WaitUntilEnded();
-    if (updaterHoldsLink) {
-        commandInterface.CloseLink();
-        updater.SetCommandInterface(nullptr);
-        updaterHoldsLink = false;
-    }
-    updater.Clear();
-}
-
-// Runs on the update thread: only posts.
-void CMainDlg::ReportProgress(int value, uintptr_t context) {
-    if (context == 0) {
-        return;
-    }
-    const auto* dialog = reinterpret_cast<const CMainDlg*>(context);
-    const WindowHandle progressWindow = dialog->progressTarget.load();
-    const uint32_t count = dialog->updater.EntryCount();
-    if (progressWindow == 0 || count == 0) {
-        return;
-    }
-    const uint32_t overall =
-        (dialog->updater.CurrentIndex() * 100u + static_cast<uint32_t>(value)) / count;
-    CDialog::Post(progressWindow, CFirmUpProgressDlg::kProgressMessage, overall, 0);
-}
-
-// Runs on the update thread: only posts, with the tick the step began at, to the progress window
-// and to this one's log of the update.
-void CMainDlg::ReportStep(const UpdateState& state, uintptr_t context) {
-    const auto* dialog = reinterpret_cast<const CMainDlg*>(context);
-    const uint32_t tick = Clock::TickCount();
-    if (const WindowHandle progressWindow = dialog->progressTarget.load()) {
-        CFirmUpProgressDlg::PostStep(progressWindow, state, tick);
-    }
-    if (const WindowHandle window = dialog->postTarget.load()) {
-        CFirmUpProgressDlg::PostStep(window, state, tick);
+// The bar's position, posted to the progress window while it is open.
+void CMainDlg::ShowProgress(const UpdateProgress& progress) {
+    if (progressTarget != 0) {
+        CDialog::Post(progressTarget, CFirmUpProgressDlg::kProgressMessage,
+                      static_cast<uintptr_t>(progress.Percent()), 0);
     }
 }
 
@@ -637,7 +564,11 @@ void CMainDlg::BeginUpdateLog(const UpdateJob& job) {
     updateLog_.emplace();
 }
 
+// The step goes on to the progress window, with the tick it began at, and into the log.
 void CMainDlg::OnUpdateStep(const UpdateState& step, uint32_t tick) {
+    if (progressTarget != 0) {
+        CFirmUpProgressDlg::PostStep(progressTarget, step, tick);
+    }
     if (!updateLog_ || updateLog_->Update().ended || step.phase == UpdatePhase::kIdle) {
         return;
     }
@@ -649,7 +580,7 @@ void CMainDlg::EndUpdateLog(int status) {
     if (!updateLog_) {
         return;
     }
-    const UpdateState decided = updater.Outcome().endedIn;
+    const UpdateState decided = deviceOwner_->Outcome().endedIn;
     const bool entry =
         decided.phase == UpdatePhase::kWriting || decided.phase == UpdatePhase::kFinishing;
     const std::string tag =
@@ -687,19 +618,16 @@ void CMainDlg::OnUpdateFinished(int status) {
     state = status == kStatusDeviceBusy ? Ready : Finished;
     EndUpdateLog(status);
     SystemMenu().EnableItem(kSaveReportCommand, true);
-    ReleaseUpdater();
     inhibitor.Release();
     if (state == Ready) {
         CloseProgressDialog();
         KeepOffBusyDevice();
         return;
     }
+    // The owner has closed the link and has the watcher report its next probe whatever it finds,
+    // the device back (its new versions are read on a new link) or away (after a failure, say
+    // how to retry).
     ShowCurrentVersion(1);
-    CloseDeviceLink();
-    // The sequence waited for the device back in normal mode, so no report of it is coming. With
-    // the mode unknown the watcher reports its next probe whatever it finds, the device back
-    // (its new versions are read on a new link) or away (after a failure, say how to retry).
-    lastMode = kModeUnknown;
     StartWatcher();
     CloseProgressDialog();
     BringWindowToTop();
@@ -707,7 +635,7 @@ void CMainDlg::OnUpdateFinished(int status) {
 }
 
 void CMainDlg::ShowResult(int status) {
-    updateModeDenied = updater.Outcome().DeniedInUpdateMode(updateModeDenied);
+    const bool updateModeDenied = deviceOwner_->UpdateModeDenied();
     // A failure whose cause is known to be the missing rule says so, instead of 4006 alone.
     SetStatusMessage(status == 0 ? 4005 : updateModeDenied ? kUpdateModeDeniedText : 4006);
     // Without access in update mode the same update would fail the same way: no second try.
@@ -726,7 +654,7 @@ void CMainDlg::ShowResult(int status) {
 
 // The reason in words, from the status and the step the update thread decided it in.
 QString CMainDlg::FailureReasonText(int status) const {
-    const UpdateOutcome& outcome = updater.Outcome();
+    const UpdateOutcome& outcome = deviceOwner_->Outcome();
     const int reason = FailureReason(status, outcome.endedIn.phase);
     // The update thread tells the mismatch whenever it posts this status.
     if (reason != kReasonVersionMismatch || !outcome.mismatch ||

@@ -4,12 +4,11 @@
 #include <QFont>
 #include <QString>
 #include <array>
-#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "device/CDeviceCommApp.h"
 #include "firmware/ComponentKind.h"
 #include "firmware/ComponentSlot.h"
 #include "framework/CDialog.h"
@@ -18,23 +17,22 @@
 #include "preflight/PreflightCheck.h"
 #include "report/UpdateLog.h"
 #include "ui/CFirmUpProgressDlg.h"
-#include "workers/CDeviceWatcher.h"
-#include "workers/CFirmUpdater.h"
-#include "workers/CLinkOwner.h"
+#include "workers/DeviceMode.h"
 #include "workers/UpdateJob.h"
+#include "workers/UpdateState.h"
 
 namespace krm {
 
-// The program's main window: the licence, the carried package, the device watcher, the device's
-// versions beside the package's, the status line, the update run, the closing rules and the
-// support report its context menu saves.
+class CDeviceOwner;
+struct UpdateProgress;
+
+// The program's main window: the licence, the carried package, the device's versions beside the
+// package's as its owner (CDeviceOwner: link, watcher, update thread) reports them, the status
+// line, the update run, the closing rules and the support report its context menu saves.
 class CMainDlg : public CDialog {
   public:
     static constexpr int kTemplateId = 200;
 
-    static constexpr uint32_t kNotificationMessage = WM_APP + 1;
-    static constexpr uint32_t kUpdateFinishedMessage = WM_APP + 3;
-    static constexpr uint32_t kDeviceModeMessage = WM_APP + 4;
     // The context menu's "Save a report..." item, beside About.
     static constexpr uint32_t kSaveReportCommand = 0x0020;
     static constexpr int kSaveReportItemText = 4042;
@@ -111,16 +109,13 @@ class CMainDlg : public CDialog {
     virtual void CloseProgressDialog();
 
   private:
-    static void PostDeviceMode(DeviceMode mode, void* context);
-    static void ReportProgress(int value, uintptr_t context);
-    static void ReportStep(const UpdateState& state, uintptr_t context);
-
     bool StartUp();
     int LoadPackageAndWatch();
     bool LoadCarriedPackage();
     void Fail(int messageId);
     void BuildVersionGrid();
-    void OnDeviceModeChanged(DeviceMode mode);
+    void ListenToDeviceOwner();
+    void OnDeviceModeChanged(DeviceMode mode, bool versionsRead);
     int AbsenceText() const;
     void KeepOffBusyDevice();
     void ReadDeviceVersions();
@@ -135,9 +130,8 @@ class CMainDlg : public CDialog {
     void OfferRetry(DeviceMode mode);
     void ClearFailure();
     void OnCloseButton();
-    void ReleaseUpdater();
-    void GiveUpWatcher();
     void BeginUpdateLog(const UpdateJob& job);
+    void ShowProgress(const UpdateProgress& progress);
     void OnUpdateStep(const UpdateState& step, uint32_t tick);
     void EndUpdateLog(int status);
     void OnSaveReport();
@@ -150,17 +144,15 @@ class CMainDlg : public CDialog {
     void ShowPackageVersions();
     void ShowCurrentVersion(int clear);
     int StartWatcher();
-    void CloseDeviceLink();
+    void ForgetDeviceVersions();
     void ReleaseSlots();
     void SetGridText(int row, int column, const QString& text);
 
     std::optional<QFont> boldFont;
     QFont normalFont;
-    CDeviceCommApp commandInterface;
-    CLinkOwner linkOwner{commandInterface};
+    // The command interface, the link, the watcher and the update thread, in one owner.
+    std::unique_ptr<CDeviceOwner> deviceOwner_;
     std::array<ComponentSlot, kComponentKinds> slots;
-    CDeviceWatcher watcher;
-    CFirmUpdater updater;
     CFirmUpProgressDlg progressDialog;
     // Held while the update thread runs, so the system does not sleep under it.
     CSleepInhibitor inhibitor;
@@ -169,14 +161,10 @@ class CMainDlg : public CDialog {
     int statusId = 0;
     int focusCancelOnActivate = 0;
     std::array<std::array<QWidget*, kComponentKinds>, 3> grid{};
-    bool updaterHoldsLink = false;
-    // During this update the device came back in update mode but could not be opened.
-    bool updateModeDenied = false;
     // The last update failed and may be tried again once the device is back.
     bool retryOffered = false;
-    // Where the workers post: the window's handle, readable from their threads.
-    std::atomic<WindowHandle> postTarget{0};
-    std::atomic<WindowHandle> progressTarget{0};
+    // The progress window's handle while it is open, else 0.
+    WindowHandle progressTarget = 0;
     // What a support report tells beyond the device: where the package came from, the last Start's
     // checks, the last update's steps (tags by job entry), and the folder last saved in.
     std::string packageSource_ = "carried";

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,38 +7,30 @@
 #include "device/CDeviceCommApp.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowRegistry.h"
-#include "workers/CDeviceWatcher.h"
-#include "workers/CFirmUpdater.h"
-#include "workers/CLinkOwner.h"
+#include "workers/CDeviceOwner.h"
 #include "workers/UpdateOutcome.h"
 #include "workers/UpdateState.h"
 
 namespace krm {
 
-// The owner's side of everything for a program without a window: a message pump on the calling
-// thread stands in for the main window. The watcher's mode reports open and close the link
-// there (and refresh the versions), the update thread's progress and result arrive there, and
-// the update runs exactly as the window runs it.
+// The device's owner for a program without a window: a message pump on the calling thread stands
+// in for the main window and hands the workers' messages to the owner (CDeviceOwner), which runs
+// the link, the watcher and the update exactly as it does for the window.
 class CDeviceSession {
   public:
-    static constexpr uint32_t kNotificationMessage = kAppMessage + 1;
-    static constexpr uint32_t kProgressMessage = kAppMessage + 2;
-    static constexpr uint32_t kResultMessage = kAppMessage + 3;
-    static constexpr uint32_t kModeMessage = kAppMessage + 4;
-    static constexpr uint32_t kStateMessage = kAppMessage + 5;
-
     // Called on this thread with the overall percentage and the update thread's state, each as
     // last posted, whenever either changes.
     using ProgressSink = std::function<void(int overallPercent, const UpdateState& state)>;
 
     CDeviceSession();
+    // Ends the owner (an update thread still running is waited for before the link closes).
     ~CDeviceSession();
 
     CDeviceSession(const CDeviceSession&) = delete;
     CDeviceSession& operator=(const CDeviceSession&) = delete;
 
     // Starts watching the bus; false when the watcher cannot start.
-    bool Start();
+    bool Start() { return owner_.Watch(); }
 
     // Handles posted messages on this thread until `done` holds or `timeoutMs` clock
     // milliseconds pass; returns `done()`.
@@ -48,52 +39,37 @@ class CDeviceSession {
     void PumpUntil(const std::function<bool()>& done);
 
     // The last mode handled by the pump, and the versions read when the link last opened.
-    DeviceMode Mode() const { return mode_; }
-    bool LinkOpen() const { return comm_.IsOpen(); }
-    const CLinkOwner::Versions& Versions() const { return versions_; }
-    uint32_t VersionReads() const { return versionReads_; }
+    DeviceMode Mode() const { return owner_.Mode(); }
+    bool LinkOpen() const { return owner_.LinkOpen(); }
+    const CLinkOwner::Versions& Versions() const { return owner_.Versions(); }
+    uint32_t VersionReads() const { return owner_.VersionReads(); }
     // A KRM-2468 is on the bus but this user may not open it.
-    bool AccessDenied() const { return watcher_.AccessDenied(); }
-    // Another program is updating the KRM-2468: the watcher or the link owner found its update
-    // lock held, and nothing was sent to it.
-    bool DeviceBusy() const { return watcher_.DeviceBusy() || owner_.Busy(); }
+    bool AccessDenied() const { return owner_.AccessDenied(); }
+    // Another program is updating the KRM-2468; nothing was sent to it.
+    bool DeviceBusy() const { return owner_.DeviceBusy(); }
     // The device came back in update mode during the last update, but could not be opened.
-    bool UpdateModeDenied() const { return outcome_.DeniedInUpdateMode(updateModeDenied_); }
+    bool UpdateModeDenied() const { return owner_.UpdateModeDenied(); }
 
     // Starts the update thread on `job` (window and result message are filled in here).
     bool StartUpdate(UpdateJob job, ProgressSink progress);
-    // The result once the update thread has posted it, and then its detail.
+    // The result once the update thread has posted it and ended, and then its detail.
     std::optional<int> Result() const { return result_; }
-    const UpdateOutcome& Outcome() const { return outcome_; }
+    const UpdateOutcome& Outcome() const { return owner_.Outcome(); }
+    const UpdateProgress& Progress() const { return owner_.Progress(); }
 
-    CDeviceCommApp& CommandInterface() { return comm_; }
+    CDeviceCommApp& CommandInterface() { return owner_.CommandInterface(); }
 
   private:
-    static void OnModeReported(DeviceMode mode, void* self);
-    static void OnProgress(int value, uintptr_t self);
-    static void OnStateChanged(const UpdateState& state, uintptr_t self);
+    void PumpWaiting();
     void ShowProgress();
-    void Handle(const Message& message);
-    void HandleMode(DeviceMode mode);
-    void HandleNotification(int kind);
-    void HandleResult(int result);
 
-    CDeviceCommApp comm_;
-    CLinkOwner owner_{comm_};
-    CDeviceWatcher watcher_;
-    CFirmUpdater updater_;
     MessageQueue* queue_ = nullptr;
     WindowHandle window_ = 0;
-    DeviceMode mode_ = kModeUnknown;
-    CLinkOwner::Versions versions_{};
-    uint32_t versionReads_ = 0;
+    CDeviceOwner owner_;
     ProgressSink progress_;
     int percent_ = 0;
     UpdateState updateState_;
     std::optional<int> result_;
-    UpdateOutcome outcome_;
-    bool updating_ = false;
-    bool updateModeDenied_ = false;
 };
 
 }  // namespace krm

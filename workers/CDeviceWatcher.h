@@ -33,6 +33,11 @@ class CDeviceWatcher : public Thread {
     // Wakes the thread at once with a quit message; clears `running` when it cannot be posted.
     void RequestStop() override;
 
+    // Takes the last report back, as if `assumed` had been reported: the next probe reports
+    // whatever differs from it. kModeUnknown has any finding reported, the device's absence
+    // included; kModeNoDevice has a device reported afresh even at the path it had before.
+    void Rearm(DeviceMode assumed) { lastMode = assumed; }
+
     // The mode the bus shows now: products 0x4021, 0x4026, then 0x4022, each through its own
     // short-lived CHidDevice, all from one enumeration of the bus.
     static DeviceMode ProbeMode() { return Probe().mode; }

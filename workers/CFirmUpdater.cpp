@@ -147,7 +147,7 @@ void CFirmUpdater::Ramp() {
     const UpdateEntry& first = job.entries[0];
     for (int step = 1; step <= kRampSteps; ++step) {
         if (first.progress != nullptr) {
-            first.progress(step, first.context);
+            first.progress(step, 0, first.context);
         }
         Clock::SleepMs(kRampPauseMs);
     }
@@ -237,15 +237,15 @@ void CFirmUpdater::Enter(const UpdateState& next) {
 }
 
 // Runs on this thread inside command 138.
-void CFirmUpdater::OnTransferProgress(int value, uintptr_t self) {
+void CFirmUpdater::OnTransferProgress(int value, uint32_t acceptedBytes, uintptr_t self) {
     auto* updater = reinterpret_cast<CFirmUpdater*>(self);
     const uint32_t index = updater->currentIndex.load();
     const UpdateEntry& entry = updater->job.entries[index];
     const UpdatePhase phase =
         value >= kLastBlockAccepted ? UpdatePhase::kFinishing : UpdatePhase::kWriting;
-    updater->Enter({phase, index, AcceptedBytesAt(value, entry.length)});
+    updater->Enter({phase, index, acceptedBytes});
     if (entry.progress != nullptr) {
-        entry.progress(value, entry.context);
+        entry.progress(value, acceptedBytes, entry.context);
     }
 }
 

@@ -47,10 +47,6 @@ class CFirmUpdater : public Thread {
     // the link must stay open under it until then.
     void WaitUntilEnded();
 
-    // Read by the progress callback on this thread, to make an overall percentage.
-    uint32_t CurrentIndex() const { return currentIndex.load(); }
-    uint32_t EntryCount() const { return entryCount.load(); }
-
     // How the last update ended, in more detail than its status; read it once the thread has
     // ended (WaitUntilEnded), not before.
     const UpdateOutcome& Outcome() const { return outcome; }
@@ -71,7 +67,7 @@ class CFirmUpdater : public Thread {
     bool EveryWrittenTold(const CLinkOwner::Versions& versions) const;
     int DispatchModeCommand(uint8_t value);
     void Enter(const UpdateState& next);
-    static void OnTransferProgress(int value, uintptr_t self);
+    static void OnTransferProgress(int value, uint32_t acceptedBytes, uintptr_t self);
 
     CDeviceCommApp* commandInterface = nullptr;
     UpdateJob job;

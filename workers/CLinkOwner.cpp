@@ -46,12 +46,7 @@ bool CLinkOwner::OnLinkLost() {
         return false;
     }
     Close();
-    ForgetMode();
     return true;
-}
-
-void CLinkOwner::ForgetMode() {
-    lastMode.store(kModeNoDevice);
 }
 
 CLinkOwner::Versions CLinkOwner::ReadVersions() {

@@ -29,14 +29,10 @@ class CLinkOwner {
     // Clears linkReady, then closes the link.
     void Close();
 
-    // After a link-lost notice: closes the link if it is still the dead one, and forgets the
-    // reported mode so that the watcher's next probe reports the device afresh (a device back
-    // at the same path between two probes shows no change). True when the link was closed.
+    // After a link-lost notice: closes the link if it is still the dead one. True when it was
+    // closed; its owner then has the watcher report the device afresh (a device back at the same
+    // path between two probes shows no change).
     bool OnLinkLost();
-
-    // Forgets the reported mode: the watcher's next probe reports the device afresh, and the
-    // link is opened again on that report.
-    static void ForgetMode();
 
     // The display text of each component's version as the device reports it; empty where
     // command 11 failed. Each read is one exclusive step on the shared command block. Once

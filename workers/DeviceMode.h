@@ -13,7 +13,7 @@ inline constexpr DeviceMode kModeNormal = 1;  // product 0x4021 or 0x4026
 inline constexpr DeviceMode kModeUpdate = 2;  // product 0x4022
 
 // The mode last reported by the device watcher, for the whole process. Written by the watcher
-// and its owner; the dialog and the update sequence poll it.
+// alone (its owner re-arms it through the watcher); the dialog and the update sequence poll it.
 extern std::atomic<DeviceMode> lastMode;
 
 }  // namespace krm

@@ -6,6 +6,7 @@
 #include "framework/CPostedMessageEvent.h"
 #include "framework/CWinApp.h"
 #include "ui/CMainDlg.h"
+#include "workers/WorkerMessages.h"
 
 namespace krm::bench {
 namespace {
@@ -43,7 +44,7 @@ bool WindowDriver::eventFilter(QObject* /*watched*/, QEvent* event) {
         return false;
     }
     const uint32_t id = static_cast<CPostedMessageEvent*>(event)->Payload().id;
-    if (id == CMainDlg::kDeviceModeMessage || id == CMainDlg::kUpdateFinishedMessage) {
+    if (id == ModeReport::kId || id == ResultReport::kId) {
         // Queued, so the window has handled the message when it is looked at.
         QMetaObject::invokeMethod(
             this, [this] { Settle(); }, Qt::QueuedConnection);

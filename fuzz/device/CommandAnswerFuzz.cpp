@@ -36,7 +36,7 @@ const std::vector<uint8_t>& SubFile() {
 }
 
 // Progress only grows, within one transfer's range.
-void CheckProgress(int value, uintptr_t context) {
+void CheckProgress(int value, uint32_t /*acceptedBytes*/, uintptr_t context) {
     int& last = *reinterpret_cast<int*>(context);
     if (value <= last || value < 21 || value > 100) {
         __builtin_trap();

@@ -58,7 +58,7 @@ class TransferFixture : public EmulatedBusTest {
         EmulatedBusTest::TearDown();
     }
 
-    static void RecordProgress(int value, uintptr_t context) {
+    static void RecordProgress(int value, uint32_t /*acceptedBytes*/, uintptr_t context) {
         reinterpret_cast<std::vector<int>*>(context)->push_back(value);
     }
 

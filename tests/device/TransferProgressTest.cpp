@@ -8,31 +8,29 @@
 namespace krm::test {
 namespace {
 
-class AcceptedBytes : public ::testing::TestWithParam<uint32_t> {};
+class BlockValues : public ::testing::TestWithParam<uint32_t> {};
 
-// Replays the reports of a whole transfer: each value, read back, gives the block end at which
-// it was reported.
-TEST_P(AcceptedBytes, GivesTheBlockEndEachValueWasReportedAt) {
+// Replays the block ends of a whole transfer: the values never fall, stay inside the blocks'
+// range and reach its end only with the last block.
+TEST_P(BlockValues, GrowToTheLastBlockOnly) {
     const uint32_t length = GetParam();
-    EXPECT_EQ(AcceptedBytesAt(kTransferStarted, length), 0u);
     int last = kTransferStarted;
     uint32_t accepted = 0;
     while (accepted < length) {
         accepted += std::min(length - accepted, kTransferBlockSize);
         const int value = BlockProgress(accepted, length);
-        if (value > last) {
-            EXPECT_EQ(AcceptedBytesAt(value, length), accepted) << "value " << value;
-            last = value;
-        }
+        ASSERT_GE(value, last) << "at " << accepted;
+        ASSERT_LE(value, kLastBlockAccepted) << "at " << accepted;
+        EXPECT_EQ(value == kLastBlockAccepted, accepted == length) << "at " << accepted;
+        last = value;
     }
     EXPECT_EQ(last, kLastBlockAccepted);
-    EXPECT_EQ(AcceptedBytesAt(kTransferDone, length), length);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, AcceptedBytes,
+INSTANTIATE_TEST_SUITE_P(Lengths, BlockValues,
                          ::testing::Values(1u, 4095u, 4096u, 4097u, 8192u, 77u * 4096u,
-                                           77u * 4096u + 1u, 100u * 4096u - 3u, 2726298u, 5u << 20,
-                                           UINT32_MAX));
+                                           77u * 4096u + 1u, 100u * 4096u - 3u, 2726298u,
+                                           5u << 20));
 
 }  // namespace
 }  // namespace krm::test

@@ -57,8 +57,7 @@ bool AwaitLinkLost(const CDeviceCommApp& comm) {
     return AwaitTrue([&] { return comm.LinkLost(); });
 }
 
-// Only the dead link is closed, and the reported mode is forgotten so that the next probe
-// reports the device afresh even when it came back at the same path.
+// Only the dead link is closed; a late notice leaves a link opened since alone.
 TEST_F(ReplugTest, LinkLostNoticeClosesOnlyTheDeadLink) {
     EmulatedDeviceRig rig("");
     ASSERT_TRUE(rig.Configured());
@@ -74,7 +73,6 @@ TEST_F(ReplugTest, LinkLostNoticeClosesOnlyTheDeadLink) {
     EXPECT_TRUE(owner.OnLinkLost());
     EXPECT_FALSE(comm.IsOpen());
     EXPECT_EQ(comm.linkReady.load(), 0);
-    EXPECT_EQ(lastMode.load(), kModeNoDevice);
 
     rig.Device().Plug();
     ASSERT_TRUE(owner.OnModeReported(kModeNormal));

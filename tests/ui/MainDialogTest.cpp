@@ -15,6 +15,7 @@
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
 #include "workers/DeviceMode.h"
+#include "workers/WorkerMessages.h"
 
 namespace krm::test {
 namespace {
@@ -266,7 +267,7 @@ TEST_F(MainDialogTest, DestroyingTheWindowStopsTheWatcherAndClosesTheLink) {
     const int enumerations = Enumerations();
     Clock::SleepMs(2000);
     EXPECT_EQ(Enumerations(), enumerations) << "the watcher still probes";
-    EXPECT_FALSE(CDialog::Post(window, CMainDlg::kDeviceModeMessage, 1, 0))
+    EXPECT_FALSE(CDialog::Post(window, ModeReport::kId, 1, 0))
         << "a post to a destroyed window must fail";
     dialog.reset();
 }

@@ -271,6 +271,29 @@ TEST_F(UpdateRunTest, StepNamesTheComponentBeingWrittenAndTheTimeLeft) {
     CloseMainDialog(dialog);
 }
 
+// The window closed while the update writes (the application ending under it): the update thread
+// runs to its end on the link it has, so the device is told to leave update mode and comes back
+// with the new firmware. A link closed under it leaves the device in its loader.
+TEST_F(UpdateRunTest, ClosingDuringAnUpdateClosesTheLinkOnlyAfterTheUpdateThreadHasEnded) {
+    // Full-speed USB timing: the writing lasts long past the moment the window closes.
+    PlugDevice("uamc=3.12,fwup=3.12,report-ms=1");
+    auto dialog = OpenOnReadDevice();
+    Click(*dialog, CMainDlg::kStartButton);
+    ASSERT_EQ(dialog->State(), CMainDlg::Updating);
+    ASSERT_TRUE(WaitFor([&] { return StepOf(*dialog).startsWith("Writing UAMC"); }, 60000))
+        << StepOf(*dialog).toStdString();
+
+    CloseMainDialog(dialog);
+
+    const auto backWithNewFirmware = [&] {
+        return Device().WithModel([](CDeviceModel& model) {
+            return model.IsOnBus() && model.Mode() == ModelMode::Normal &&
+                   model.Version(kKindUamc) == "3.13" && model.Version(kKindFwup) == "3.13";
+        });
+    };
+    EXPECT_TRUE(WaitFor(backWithNewFirmware, 60000)) << "the device was left in its loader";
+}
+
 // A node that has just appeared may be the root's for a moment, until udev applies the rule: a
 // probe that meets it then must not make a later, unrelated failure read as the missing rule.
 TEST_F(UpdateRunTest, UpdateModeRefusedForAMomentDoesNotNameTheRuleForAnotherFailure) {

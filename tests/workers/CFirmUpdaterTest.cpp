@@ -402,7 +402,7 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
 
     // The ramp's last step, on the update thread: the wait for the link follows its pause. The
     // clock runs slower from there when the test asks for it.
-    static void OnRampStep(int step, uintptr_t context) {
+    static void OnRampStep(int step, uint32_t /*acceptedBytes*/, uintptr_t context) {
         constexpr uint32_t kWaitSpeedup = 2;
         auto* test = reinterpret_cast<UpdaterOnOpenLink*>(context);
         if (step != kRampSteps || test->rampEnded.load()) {

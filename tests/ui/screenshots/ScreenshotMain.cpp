@@ -31,6 +31,7 @@
 #include "ui/CLicenseDlg.h"
 #include "ui/CUpdaterDlg.h"
 #include "ui/StartCheck.h"
+#include "workers/WorkerMessages.h"
 
 namespace krm {
 namespace {
@@ -225,8 +226,8 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     // the longest reason in Japanese.
     device->Unplug();
     saved = saved && statusIs(4001);
-    CDialog::Post(dialog->Handle(), CMainDlg::kUpdateFinishedMessage, static_cast<uintptr_t>(-18),
-                  0);
+    const Message failed = ResultReport{-18}.Encode();
+    CDialog::Post(dialog->Handle(), failed.id, failed.wParam, failed.lParam);
     // Once the watcher has reported the device away, the second line says so.
     saved = saved && QTest::qWaitFor([&] {
                 return dialog->GetDlgItemText(CMainDlg::kStatusLine).contains(u'\n');

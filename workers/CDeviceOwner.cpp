@@ -8,6 +8,10 @@
 
 namespace krm {
 
+CDeviceOwner::CDeviceOwner() {
+    watcher_.Rearm(kModeUnknown);
+}
+
 CDeviceOwner::~CDeviceOwner() {
     End();
 }
@@ -86,9 +90,11 @@ bool CDeviceOwner::StartUpdate(UpdateJob job) {
     return updating_;
 }
 
+// The update thread first, with the watcher still running: the sequence polls the mode it
+// reports, and a watcher stopped under it would make it wait in vain.
 void CDeviceOwner::End() {
-    StopWatching();
     EndUpdateThread();
+    StopWatching();
     comm_.SetNotificationSink(nullptr);
     target_ = 0;
     link_.Close();

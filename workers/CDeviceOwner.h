@@ -42,7 +42,8 @@ class CDeviceOwner {
         std::function<void(int status)> result;
     };
 
-    CDeviceOwner() = default;
+    // Nothing is reported yet: the watcher's mode is unknown until it runs.
+    CDeviceOwner();
     // End.
     ~CDeviceOwner();
 
@@ -66,8 +67,8 @@ class CDeviceOwner {
     bool StartUpdate(UpdateJob job);
     bool UpdateRunning() const { return updater_.IsActive(); }
 
-    // Ends every worker: the watcher, then the update thread, asked to stop and waited for
-    // however long it takes, and only then the link.
+    // Ends every worker: the update thread, asked to stop and waited for however long it takes,
+    // then the watcher, and only then the link.
     void End();
 
     // The last mode handled, and the versions read when the link last opened.

@@ -71,8 +71,9 @@ int CFirmUpdater::Run() {
     CUpdateLock deviceLock;
     outcome = UpdateOutcome{};
     outcome.status = TakeDeviceLock(deviceLock) ? RunSteps() : kStatusDeviceBusy;
-    WindowRegistry::Post(job.targetWindow,
-                         Message{job.resultMessage, static_cast<uintptr_t>(outcome.status), 0});
+    // The status as its 32-bit pattern, as every worker message carries a signed value.
+    const auto status = static_cast<uint32_t>(outcome.status);
+    WindowRegistry::Post(job.targetWindow, Message{job.resultMessage, status, 0});
     return 0;
 }
 

@@ -23,9 +23,10 @@ struct LinkNotice {
     static std::optional<LinkNotice> Decode(const Message& message);
 };
 
-// The progress of the component being written, from the update thread.
+// The progress of the component being written, from the update thread. Not kAppMessage + 2: the
+// window posts the bar's position to the progress window under that number.
 struct ProgressReport {
-    static constexpr uint32_t kId = kAppMessage + 2;
+    static constexpr uint32_t kId = kAppMessage + 6;
     uint32_t index = 0;          // of the entry, from 0
     uint32_t count = 0;          // entries in the job
     int value = 0;               // the transfer's own progress in that entry, 0 to 100

@@ -74,7 +74,7 @@ constexpr uintptr_t Progress(uintptr_t value, uintptr_t count, uintptr_t index) 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RejectedMessage,
     ::testing::Values(
-        RejectCase{"OtherNumber", Message{kAppMessage + 6, 0, 0}},
+        RejectCase{"OtherNumber", Message{kAppMessage + 2, 0, 0}},
         RejectCase{"WindowMessage", Message{kQuitMessage, 0, 0}},
         RejectCase{"NoticeKindBeyond32Bits", Message{LinkNotice::kId, uintptr_t{1} << 32, 0}},
         RejectCase{"NoticeValueBeyond32Bits", Message{LinkNotice::kId, 1, intptr_t{1} << 32}},

@@ -37,13 +37,13 @@ const CStringTable* TableForOffset(int offset) {
 
 }  // namespace
 
-QString LoadText(int id) {
+std::string LoadText(int id) {
     const int offset = LanguageRule::TextOffset(CAppFacts::Current().languageIndex);
     const CStringTable* table = TableForOffset(offset);
-    return table != nullptr ? table->Find(id) : QString();
+    return table != nullptr ? table->Find(id) : std::string();
 }
 
-QString AppTitle() {
+std::string AppTitle() {
     return LoadText(502) + LoadText(503) + LoadText(504);
 }
 

@@ -1,8 +1,5 @@
 #include "ui/CAboutDlg.h"
 
-#include <QLabel>
-
-#include "framework/CIconResource.h"
 #include "framework/WindowsConstants.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
@@ -17,17 +14,15 @@ constexpr int kIconSize = 48;
 
 CAboutDlg::CAboutDlg() : CDialog(kTemplateId) {}
 
-QString CAboutDlg::VersionLine(const QString& productName, int major, int minor, int build) {
-    return QStringLiteral("%1  Version %2.%3%4").arg(productName).arg(major).arg(minor).arg(build);
+std::string CAboutDlg::VersionLine(const std::string& productName, int major, int minor,
+                                   int build) {
+    return productName + "  Version " + std::to_string(major) + "." + std::to_string(minor) +
+           std::to_string(build);
 }
 
 bool CAboutDlg::OnInitDialog() {
-    aboutIcon = CIconResource::Load(kIconGroup, kIconSize);
-    if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(kIconControl))) {
-        // An icon control takes the size of the icon it shows.
-        icon->setPixmap(aboutIcon);
-        icon->resize(aboutIcon.size());
-    }
+    // An icon control takes the size of the icon it shows.
+    SetDlgItemIcon(kIconControl, kIconGroup, kIconSize);
     SetDlgItemAccessibleName(kIconControl, AppTitle());
     SetWindowText(LoadText(507));
     SetDlgItemText(IDOK, LoadText(599));

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QString>
 #include <array>
 #include <atomic>
 #include <optional>
@@ -88,7 +85,9 @@ class CMainDlg : public CDialog {
 
     DialogState State() const { return state; }
     int StatusId() const { return statusId; }
-    const std::array<QString, kComponentKinds>& DeviceVersions() const { return deviceVersions; }
+    const std::array<std::string, kComponentKinds>& DeviceVersions() const {
+        return deviceVersions;
+    }
     const std::array<ComponentSlot, kComponentKinds>& Slots() const { return slots; }
     const CFirmUpProgressDlg& ProgressDialog() const { return progressDialog; }
     bool HoldsSleepInhibitor() const { return inhibitor.Held(); }
@@ -100,8 +99,8 @@ class CMainDlg : public CDialog {
     void OnSysCommand(uint32_t command) override;
     void OnDestroy() override;
     void OnActivate(bool active) override;
-    std::optional<QColor> OnCtlColor(int controlId) override;
-    void OnDropFiles(const QStringList& paths) override;
+    std::optional<Color> OnCtlColor(int controlId) override;
+    void OnDropFiles(const std::vector<std::string>& paths) override;
 
     virtual int InitWindow();
     virtual void ShowResult(int status);
@@ -130,8 +129,8 @@ class CMainDlg : public CDialog {
     UpdateJob BuildJob();
     void FailStart();
     void OnUpdateFinished(int status);
-    QString FailureReasonText(int status) const;
-    void ShowFailureReason(const QString& text);
+    std::string FailureReasonText(int status) const;
+    void ShowFailureReason(const std::string& text);
     void OfferRetry(DeviceMode mode);
     void ClearFailure();
     void OnCloseButton();
@@ -143,7 +142,7 @@ class CMainDlg : public CDialog {
     void OnSaveReport();
     // The support report as the window knows it now.
     SupportReport Report();
-    QString ReportPath() const;
+    std::string ReportPath() const;
 
     void SetStatusMessage(int id);
     void ShowError(int id);
@@ -152,10 +151,11 @@ class CMainDlg : public CDialog {
     int StartWatcher();
     void CloseDeviceLink();
     void ReleaseSlots();
-    void SetGridText(int row, int column, const QString& text);
+    void SetGridText(int row, int column, const std::string& text);
 
-    std::optional<QFont> boldFont;
-    QFont normalFont;
+    // The status line's font weight, and the bolder one of a warning.
+    int normalWeight = 0;
+    int boldWeight = 0;
     CDeviceCommApp commandInterface;
     CLinkOwner linkOwner{commandInterface};
     std::array<ComponentSlot, kComponentKinds> slots;
@@ -164,11 +164,12 @@ class CMainDlg : public CDialog {
     CFirmUpProgressDlg progressDialog;
     // Held while the update thread runs, so the system does not sleep under it.
     CSleepInhibitor inhibitor;
-    std::array<QString, kComponentKinds> deviceVersions;
+    std::array<std::string, kComponentKinds> deviceVersions;
     DialogState state = Created;
     int statusId = 0;
     int focusCancelOnActivate = 0;
-    std::array<std::array<QWidget*, kComponentKinds>, 3> grid{};
+    // The identifiers the grid's boxes answer to; 0 where there is none.
+    std::array<std::array<int, kComponentKinds>, 3> grid{};
     bool updaterHoldsLink = false;
     // During this update the device came back in update mode but could not be opened.
     bool updateModeDenied = false;
@@ -183,7 +184,7 @@ class CMainDlg : public CDialog {
     std::optional<std::vector<PreflightCheck>> lastChecks_;
     std::optional<UpdateLog> updateLog_;
     std::vector<std::string> jobTags_;
-    QString reportFolder_;
+    std::string reportFolder_;
 };
 
 }  // namespace krm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 #include <vector>
 
 #include "preflight/PreflightCheck.h"
@@ -27,13 +27,13 @@ class StartCheck {
 
     // What each failed check found and what to do, a paragraph each, blocking ones first; empty
     // when nothing failed.
-    static QString Findings(const std::vector<PreflightCheck>& checks);
+    static std::string Findings(const std::vector<PreflightCheck>& checks);
     // The box's text when a check blocks the update, and when checks only warn.
-    static QString BlockedText(const std::vector<PreflightCheck>& checks);
-    static QString WarningText(const std::vector<PreflightCheck>& checks);
+    static std::string BlockedText(const std::vector<PreflightCheck>& checks);
+    static std::string WarningText(const std::vector<PreflightCheck>& checks);
 
   private:
-    static QString Finding(const PreflightCheck& check);
+    static std::string Finding(const PreflightCheck& check);
 };
 
 }  // namespace krm

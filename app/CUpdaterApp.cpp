@@ -11,6 +11,7 @@
 #include "ui/CAppFacts.h"
 #include "ui/CUpdaterDlg.h"
 #include "ui/LanguageRule.h"
+#include "ui/TextIds.h"
 #include "ui/Utf8Text.h"
 
 namespace krm {
@@ -47,7 +48,7 @@ bool CUpdaterApp::InitInstance() {
 void CUpdaterApp::ChooseLanguage() {
     languageIndex = LanguageRule::IndexForLocale(UserLocale::DefaultLcid());
     CAppFacts::Current().languageIndex = languageIndex;
-    CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
+    CMessageBox::SetButtonTexts(LoadText(TextIds::kOk), LoadText(TextIds::kCancel));
 }
 
 void CUpdaterApp::ReadVersionInformation() {
@@ -92,7 +93,8 @@ bool CUpdaterApp::TakeInstanceMutex() {
     if (result == CNamedMutex::Result::kAlreadyExists) {
         // The user is looking for the first copy: it comes to the front under the message.
         CInstanceKnock::Knock(instanceName);
-        CMessageBox::Show(nullptr, LoadText(5000), AppTitle(), MB_ICONINFORMATION | MB_OK);
+        CMessageBox::Show(nullptr, LoadText(TextIds::kAlreadyRunning), AppTitle(),
+                          MB_ICONINFORMATION | MB_OK);
     }
     instanceMutex.reset();
     return false;

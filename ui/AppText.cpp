@@ -6,6 +6,7 @@
 #include "platform/Resources.h"
 #include "ui/CAppFacts.h"
 #include "ui/CStringTable.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 namespace {
@@ -44,7 +45,8 @@ std::string LoadText(int id) {
 }
 
 std::string AppTitle() {
-    return LoadText(502) + LoadText(503) + LoadText(504);
+    return LoadText(TextIds::kTitleFirst) + LoadText(TextIds::kTitleMiddle) +
+           LoadText(TextIds::kTitleLast);
 }
 
 }  // namespace krm

@@ -3,6 +3,7 @@
 #include "framework/WindowsConstants.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 namespace {
@@ -24,8 +25,8 @@ bool CAboutDlg::OnInitDialog() {
     // An icon control takes the size of the icon it shows.
     SetDlgItemIcon(kIconControl, kIconGroup, kIconSize);
     SetDlgItemAccessibleName(kIconControl, AppTitle());
-    SetWindowText(LoadText(507));
-    SetDlgItemText(IDOK, LoadText(599));
+    SetWindowText(LoadText(TextIds::kAboutTitle));
+    SetDlgItemText(IDOK, LoadText(TextIds::kOk));
     const CAppFacts& facts = CAppFacts::Current();
     SetDlgItemText(kVersionLine, VersionLine(facts.productName, facts.versionMajor,
                                              facts.versionMinor, facts.versionBuild));

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "ui/AppText.h"
 #include "ui/StatusFont.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 namespace {
@@ -51,10 +52,10 @@ CFirmUpProgressDlg::CFirmUpProgressDlg() : CDialog(kTemplateId) {
 }
 
 bool CFirmUpProgressDlg::OnInitDialog() {
-    SetWindowText(LoadText(505));
-    SetDlgItemText(kWarningText, LoadText(4002));
+    SetWindowText(LoadText(TextIds::kProgressTitle));
+    SetDlgItemText(kWarningText, LoadText(TextIds::kDoNotDisconnect));
     SetDlgItemPos(kProgressBar, 0);
-    SetDlgItemAccessibleName(kProgressBar, LoadText(505));
+    SetDlgItemAccessibleName(kProgressBar, LoadText(TextIds::kProgressTitle));
     if (HasDlgItem(kWarningText)) {
         SetDlgItemFontWeight(kWarningText, StatusFont::Bolder(GetDlgItemFontWeight(kWarningText)));
     }

@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
+#include "ui/TextIds.h"
 #include "ui/Utf8Text.h"
 
 namespace krm {
@@ -37,16 +38,16 @@ std::string CLicenseDlg::TextFromResource(std::span<const uint8_t> resource) {
 }
 
 bool CLicenseDlg::OnInitDialog() {
-    SetWindowText(LoadText(506));
+    SetWindowText(LoadText(TextIds::kLicenceTitle));
     CheckRadioButton(kDeclineButton, true);
     EnableDlgItem(IDOK, false);
     ShowAgreement();
     // The agreement shows no title of its own: it is read with the window's.
-    SetDlgItemAccessibleName(kTextView, LoadText(506));
-    SetDlgItemText(kAcceptButton, LoadText(602));
-    SetDlgItemText(kDeclineButton, LoadText(603));
-    SetDlgItemText(IDOK, LoadText(599));
-    SetDlgItemText(IDCANCEL, LoadText(601));
+    SetDlgItemAccessibleName(kTextView, LoadText(TextIds::kLicenceTitle));
+    SetDlgItemText(kAcceptButton, LoadText(TextIds::kAccept));
+    SetDlgItemText(kDeclineButton, LoadText(TextIds::kDecline));
+    SetDlgItemText(IDOK, LoadText(TextIds::kOk));
+    SetDlgItemText(IDCANCEL, LoadText(TextIds::kCancel));
     return true;
 }
 

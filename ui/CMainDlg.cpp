@@ -26,6 +26,7 @@
 #include "ui/FailureReason.h"
 #include "ui/StartCheck.h"
 #include "ui/StatusFont.h"
+#include "ui/TextIds.h"
 #include "ui/Utf8Text.h"
 #include "ui/WindowReport.h"
 
@@ -161,10 +162,10 @@ bool CMainDlg::StartUp() {
 int CMainDlg::LoadPackageAndWatch() {
     CWaitCursor wait;
     if (!LoadCarriedPackage()) {
-        return 5002;
+        return TextIds::kPackageUnreadable;
     }
     ShowPackageVersions();
-    return StartWatcher() == 0 ? 5001 : 0;
+    return StartWatcher() == 0 ? TextIds::kDeviceNotFound : 0;
 }
 
 bool CMainDlg::LoadCarriedPackage() {
@@ -193,22 +194,22 @@ int CMainDlg::InitWindow() {
         SystemMenu().AppendSeparator();
         SystemMenu().AppendItem(kSaveReportCommand, saveReport);
     }
-    const std::string about = LoadText(501);
+    const std::string about = LoadText(TextIds::kAboutItem);
     if (!about.empty()) {
         SystemMenu().AppendSeparator();
         SystemMenu().AppendItem(IDM_ABOUTBOX, about);
     }
     SetIcons(kIconGroup, kLargeIconSize, kSmallIconSize);
     SetWindowText(AppTitle());
-    SetDlgItemText(kHeading, LoadText(604));
-    SetDlgItemText(kCurrentLabel, LoadText(605));
-    SetDlgItemText(kUpdatedLabel, LoadText(606));
-    SetDlgItemText(kStartButton, LoadText(607));
+    SetDlgItemText(kHeading, LoadText(TextIds::kHeading));
+    SetDlgItemText(kCurrentLabel, LoadText(TextIds::kCurrentVersion));
+    SetDlgItemText(kUpdatedLabel, LoadText(TextIds::kUpdatedVersion));
+    SetDlgItemText(kStartButton, LoadText(TextIds::kStart));
     if (HasDlgItem(kStatusLine)) {
         normalWeight = GetDlgItemFontWeight(kStatusLine);
         boldWeight = StatusFont::Bolder(normalWeight);
     }
-    SetDlgItemText(kCloseButton, LoadText(601));
+    SetDlgItemText(kCloseButton, LoadText(TextIds::kCancel));
     return 1;
 }
 
@@ -284,7 +285,7 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode) {
         return;
     }
     if (state == Starting || state == Ready) {
-        SetStatusMessage(4000);
+        SetStatusMessage(TextIds::kDeviceFound);
         EnableDlgItem(kStartButton, true);
     } else if (retryOffered) {
         OfferRetry(mode);
@@ -296,7 +297,7 @@ int CMainDlg::AbsenceText() const {
     if (watcher.DeviceBusy()) {
         return kDeviceBusyText;
     }
-    return watcher.AccessDenied() ? kAccessDeniedText : 4001;
+    return watcher.AccessDenied() ? kAccessDeniedText : TextIds::kNoDevice;
 }
 
 // Another program took the device's update lock after the watcher's probe: nothing more goes to
@@ -414,9 +415,9 @@ void CMainDlg::SetStatusMessage(int id) {
 }
 
 int CMainDlg::IsWarningStatus() {
-    return statusId == 4000 || statusId == 4001 || statusId == 4006 ||
-                   statusId == kAccessDeniedText || statusId == kUpdateModeDeniedText ||
-                   statusId == kDeviceBusyText
+    return statusId == TextIds::kDeviceFound || statusId == TextIds::kNoDevice ||
+                   statusId == TextIds::kUpdateFailed || statusId == kAccessDeniedText ||
+                   statusId == kUpdateModeDeniedText || statusId == kDeviceBusyText
                ? 1
                : 0;
 }
@@ -443,7 +444,8 @@ void CMainDlg::OnCloseButton() {
 
 void CMainDlg::OnCancel() {
     const std::string button = GetDlgItemText(kCloseButton);
-    if (SameIgnoringCase(button, LoadText(600)) || SameIgnoringCase(button, LoadText(601))) {
+    if (SameIgnoringCase(button, LoadText(TextIds::kClose)) ||
+        SameIgnoringCase(button, LoadText(TextIds::kCancel))) {
         state = Closing;
         EndProgram(2);
     }
@@ -487,7 +489,7 @@ void CMainDlg::OnDropFiles(const std::vector<std::string>& paths) {
     }
     const std::optional<std::string> bytes = ReadSmallFile(paths.front(), kLargestDroppedFile);
     if (!bytes) {
-        ShowError(5002);
+        ShowError(TextIds::kPackageUnreadable);
         return;
     }
     std::array<ComponentSlot, kComponentKinds> candidate;
@@ -496,7 +498,7 @@ void CMainDlg::OnDropFiles(const std::vector<std::string>& paths) {
     // A package the split refuses (not whole, or a component failing its check) leaves the one
     // in use untouched.
     if (!SplitPackage(package, candidate)) {
-        ShowError(5002);
+        ShowError(TextIds::kPackageUnreadable);
         return;
     }
     slots = std::move(candidate);
@@ -512,8 +514,8 @@ void CMainDlg::OnStart() {
         return;
     }
     if (!AnyComponentNeedsUpdate()) {
-        const int answer =
-            CMessageBox::Show(this, LoadText(4003), AppTitle(), MB_ICONINFORMATION | MB_OKCANCEL);
+        const int answer = CMessageBox::Show(this, LoadText(TextIds::kNoUpdateNeeded), AppTitle(),
+                                             MB_ICONINFORMATION | MB_OKCANCEL);
         if (answer != IDOK || lastMode.load() == kModeNoDevice || state == Closing) {
             return;
         }
@@ -526,7 +528,7 @@ void CMainDlg::OnStart() {
     if (job.count == 0) {
         // Nothing to write: a dropped package was refused and none is loaded.
         CloseProgressDialog();
-        ShowError(4006);
+        ShowError(TextIds::kUpdateFailed);
         return;
     }
     if (updater.IsActive() || !HasWindow()) {
@@ -547,7 +549,7 @@ void CMainDlg::OnStart() {
         // A report written now would catch the update half-way.
         SystemMenu().EnableItem(kSaveReportCommand, false);
         ClearFailure();
-        SetStatusMessage(4004);
+        SetStatusMessage(TextIds::kUpdating);
         inhibitor.Acquire(AppTitle(), "Writing firmware into the KRM-2468");
         return;
     }
@@ -597,7 +599,7 @@ UpdateJob CMainDlg::BuildJob() {
 }
 
 void CMainDlg::FailStart() {
-    ShowError(4006);
+    ShowError(TextIds::kUpdateFailed);
     state = Closing;
     EndProgram(3);
 }
@@ -724,7 +726,9 @@ void CMainDlg::OnUpdateFinished(int status) {
 void CMainDlg::ShowResult(int status) {
     updateModeDenied = updater.Outcome().DeniedInUpdateMode(updateModeDenied);
     // A failure whose cause is known to be the missing rule says so, instead of 4006 alone.
-    SetStatusMessage(status == 0 ? 4005 : updateModeDenied ? kUpdateModeDeniedText : 4006);
+    SetStatusMessage(status == 0        ? TextIds::kUpdated
+                     : updateModeDenied ? kUpdateModeDeniedText
+                                        : TextIds::kUpdateFailed);
     // Without access in update mode the same update would fail the same way: no second try.
     retryOffered = status != 0 && !updateModeDenied;
     ShowFailureReason(retryOffered ? FailureReasonText(status) : std::string());
@@ -735,7 +739,7 @@ void CMainDlg::ShowResult(int status) {
         }
     }
     EnableDlgItem(kStartButton, false);
-    SetDlgItemText(kCloseButton, LoadText(600));
+    SetDlgItemText(kCloseButton, LoadText(TextIds::kClose));
     GotoDlgCtrl(kCloseButton);
 }
 
@@ -787,8 +791,8 @@ void CMainDlg::OfferRetry(DeviceMode mode) {
     const int hint = mode == kModeNoDevice ? kReconnectHint
                      : mode == kModeUpdate ? kRetryInUpdateModeHint
                                            : kRetryHint;
-    SetStatusMessage(4006);
-    SetDlgItemText(kStatusLine, LoadText(4006) + "\n" + LoadText(hint));
+    SetStatusMessage(TextIds::kUpdateFailed);
+    SetDlgItemText(kStatusLine, LoadText(TextIds::kUpdateFailed) + "\n" + LoadText(hint));
     EnableDlgItem(kStartButton, mode != kModeNoDevice);
 }
 

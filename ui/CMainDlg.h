@@ -15,6 +15,7 @@
 #include "preflight/PreflightCheck.h"
 #include "report/UpdateLog.h"
 #include "ui/CFirmUpProgressDlg.h"
+#include "ui/TextIds.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CFirmUpdater.h"
 #include "workers/CLinkOwner.h"
@@ -34,11 +35,11 @@ class CMainDlg : public CDialog {
     static constexpr uint32_t kDeviceModeMessage = WM_APP + 4;
     // The context menu's "Save a report..." item, beside About.
     static constexpr uint32_t kSaveReportCommand = 0x0020;
-    static constexpr int kSaveReportItemText = 4042;
-    static constexpr int kSaveReportTitle = 4043;
-    static constexpr int kReportFilter = 4044;
-    static constexpr int kReportNotSaved = 4045;
-    static constexpr int kReportSaved = 4046;
+    static constexpr int kSaveReportItemText = TextIds::kSaveReportItem;
+    static constexpr int kSaveReportTitle = TextIds::kSaveReportTitle;
+    static constexpr int kReportFilter = TextIds::kReportFilter;
+    static constexpr int kReportNotSaved = TextIds::kReportNotSaved;
+    static constexpr int kReportSaved = TextIds::kReportSaved;
 
     enum DialogState {
         Created = 0,
@@ -67,18 +68,18 @@ class CMainDlg : public CDialog {
     }};
     static constexpr int kCurrentVersionBox = 1011;
     // Status text for a device on the bus that this user may not open.
-    static constexpr int kAccessDeniedText = 4007;
+    static constexpr int kAccessDeniedText = TextIds::kAccessDenied;
     // Result text of an update that failed because the device in update mode may not be opened.
-    static constexpr int kUpdateModeDeniedText = 4008;
+    static constexpr int kUpdateModeDeniedText = TextIds::kUpdateModeDenied;
     // Status text while another program holds the device's update lock.
-    static constexpr int kDeviceBusyText = 4009;
+    static constexpr int kDeviceBusyText = TextIds::kDeviceBusy;
     static constexpr int kUpdatedVersionBox = 1013;
     // Why the last update failed, under the status line; hidden until an update fails.
     static constexpr int kFailureReason = 1026;
     // The second line of a failure's status line: where the device is now, and what to do.
-    static constexpr int kReconnectHint = 4017;
-    static constexpr int kRetryHint = 4018;
-    static constexpr int kRetryInUpdateModeHint = 4019;
+    static constexpr int kReconnectHint = TextIds::kReconnectHint;
+    static constexpr int kRetryHint = TextIds::kRetryHint;
+    static constexpr int kRetryInUpdateModeHint = TextIds::kRetryInUpdateModeHint;
 
     CMainDlg();
     ~CMainDlg() override;

@@ -4,19 +4,20 @@
 
 #include "firmware/ComponentKind.h"
 #include "ui/AppText.h"
+#include "ui/TextIds.h"
 #include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
 
-constexpr int kPreparingText = 4020;
-constexpr int kEnteringUpdateModeText = 4021;
-constexpr int kWaitingForDeviceText = 4022;
-constexpr int kWritingText = 4023;
-constexpr int kFinishingText = 4024;
-constexpr int kLeavingUpdateModeText = 4025;
-constexpr int kStepWithTimeText = 4026;
-constexpr int kStepWithTimeLeftText = 4027;
+constexpr int kPreparingText = TextIds::kPreparing;
+constexpr int kEnteringUpdateModeText = TextIds::kEnteringUpdateMode;
+constexpr int kWaitingForDeviceText = TextIds::kWaitingForDevice;
+constexpr int kWritingText = TextIds::kWriting;
+constexpr int kFinishingText = TextIds::kFinishing;
+constexpr int kLeavingUpdateModeText = TextIds::kLeavingUpdateMode;
+constexpr int kStepWithTimeText = TextIds::kStepWithTime;
+constexpr int kStepWithTimeLeftText = TextIds::kStepWithTimeLeft;
 
 // Minutes and seconds, "1:05".
 std::string Duration(uint32_t seconds) {

@@ -6,22 +6,23 @@
 #include "platform/SystemHidBus.h"
 #include "preflight/Preflight.h"
 #include "ui/AppText.h"
+#include "ui/TextIds.h"
 #include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
 
-constexpr int kMayNotOpenText = 4031;
-constexpr int kInstallRuleText = 4032;
-constexpr int kNoUpdateModeRuleText = 4033;
-constexpr int kHoldersText = 4034;
-constexpr int kCloseHoldersText = 4035;
-constexpr int kHubsText = 4036;
-constexpr int kConnectDirectlyText = 4037;
-constexpr int kLockHeldText = 4038;
-constexpr int kWaitForOtherText = 4039;
-constexpr int kLowBatteryText = 4040;
-constexpr int kConnectPowerText = 4041;
+constexpr int kMayNotOpenText = TextIds::kMayNotOpen;
+constexpr int kInstallRuleText = TextIds::kInstallRule;
+constexpr int kNoUpdateModeRuleText = TextIds::kNoUpdateModeRule;
+constexpr int kHoldersText = TextIds::kHolders;
+constexpr int kCloseHoldersText = TextIds::kCloseHolders;
+constexpr int kHubsText = TextIds::kHubs;
+constexpr int kConnectDirectlyText = TextIds::kConnectDirectly;
+constexpr int kLockHeldText = TextIds::kLockHeld;
+constexpr int kWaitForOtherText = TextIds::kWaitForOther;
+constexpr int kLowBatteryText = TextIds::kLowBattery;
+constexpr int kConnectPowerText = TextIds::kConnectPower;
 
 std::optional<PreflightSetup> installedSetup;
 

@@ -5,6 +5,7 @@
 
 #include "preflight/PreflightCheck.h"
 #include "preflight/PreflightSetup.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 
@@ -14,9 +15,9 @@ class StartCheck {
   public:
     // Texts of the message box: its first line when a check blocks the update, when checks warn,
     // and the question after the warnings.
-    static constexpr int kCannotStartText = 4028;
-    static constexpr int kCheckFirstText = 4029;
-    static constexpr int kGoOnQuestion = 4030;
+    static constexpr int kCannotStartText = TextIds::kCannotStart;
+    static constexpr int kCheckFirstText = TextIds::kCheckFirst;
+    static constexpr int kGoOnQuestion = TextIds::kGoOnQuestion;
 
     // Where the checks look; tests install folders of their own. Null puts the system's back.
     static void InstallSetup(const PreflightSetup* setup);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Color.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 
@@ -10,7 +11,7 @@ class StatusFont {
   public:
     static constexpr Color kWarningColor{255, 0, 0};
     static constexpr int kWeightRaise = 300;
-    static constexpr int kWarningCueText = 608;
+    static constexpr int kWarningCueText = TextIds::kWarningCue;
 
     // `weight` raised by kWeightRaise, at most the heaviest weight.
     static int Bolder(int weight);

@@ -552,6 +552,11 @@ QWidget* CDialogFace::Control(const CDialog& dialog, int id) {
     return found == dialog.window_->controls.end() ? nullptr : found->second.data();
 }
 
+CDialog* CDialogFace::DialogOf(QWidget* window) {
+    auto* widget = dynamic_cast<CDialogWidget*>(window);
+    return widget != nullptr ? &widget->Owner() : nullptr;
+}
+
 void CDialogFace::Enter(CDialog& dialog) {
     dialog.HandleEnter();
 }

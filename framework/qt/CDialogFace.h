@@ -15,6 +15,8 @@ class CDialogFace {
     // Null without a window, or without that control.
     static QDialog* Widget(const CDialog& dialog);
     static QWidget* Control(const CDialog& dialog, int id);
+    // The dialog whose window `window` is; null for any other window (a message box, say).
+    static CDialog* DialogOf(QWidget* window);
 
     static void Enter(CDialog& dialog);
     static void Cancel(CDialog& dialog);

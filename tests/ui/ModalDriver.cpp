@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "framework/CDialog.h"
+#include "framework/qt/CDialogFace.h"
 #include "framework/qt/CKinsokuBreaker.h"
 #include "tests/ui/UserInput.h"
 
@@ -86,10 +87,9 @@ ModalDriver::Action ModalDriver::ClickButtonWithText(const std::string& text) {
 
 ModalDriver::Action ModalDriver::ClickControl(int id) {
     return [id](QWidget* modal) {
-        auto* button =
-            modal->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(id)));
-        ASSERT_NE(button, nullptr) << "no control " << id;
-        button->click();
+        CDialog* dialog = CDialogFace::DialogOf(modal);
+        ASSERT_TRUE(dialog != nullptr && dialog->HasDlgItem(id)) << "no control " << id;
+        dialog->ClickDlgItem(id);
     };
 }
 

@@ -1,9 +1,7 @@
 #include "app/CUpdaterApp.h"
 
-#include <QApplication>
-#include <QIcon>
+#include <cstdio>
 
-#include "framework/CIconResource.h"
 #include "framework/CMessageBox.h"
 #include "framework/WindowsConstants.h"
 #include "platform/CVersionInfo.h"
@@ -13,6 +11,8 @@
 #include "ui/CAppFacts.h"
 #include "ui/CUpdaterDlg.h"
 #include "ui/LanguageRule.h"
+#include "ui/TextIds.h"
+#include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 constexpr int kIconGroup = 128;
 constexpr uint16_t kVersionType = 16;
 constexpr uint32_t kVersionResource = 1;
-constexpr qsizetype kProductNameLimit = 64;
+constexpr size_t kProductNameLimit = 64;
 
 }  // namespace
 
@@ -35,11 +35,7 @@ CUpdaterApp::~CUpdaterApp() {
 
 bool CUpdaterApp::InitInstance() {
     // Every window of the program, message boxes included, carries the application's icon.
-    QIcon icon;
-    for (const int size : CIconResource::kSizes) {
-        icon.addPixmap(CIconResource::Load(kIconGroup, size));
-    }
-    QApplication::setWindowIcon(icon);
+    SetAppIcon(kIconGroup);
     ChooseLanguage();
     ReadVersionInformation();
     if (!TakeInstanceMutex()) {
@@ -52,7 +48,7 @@ bool CUpdaterApp::InitInstance() {
 void CUpdaterApp::ChooseLanguage() {
     languageIndex = LanguageRule::IndexForLocale(UserLocale::DefaultLcid());
     CAppFacts::Current().languageIndex = languageIndex;
-    CMessageBox::SetButtonTexts(LoadText(599), LoadText(601));
+    CMessageBox::SetButtonTexts(LoadText(TextIds::kOk), LoadText(TextIds::kCancel));
 }
 
 void CUpdaterApp::ReadVersionInformation() {
@@ -65,11 +61,12 @@ void CUpdaterApp::ReadVersionInformation() {
     uint16_t codePage = 0;
     std::u16string name;
     if (info.QueryTranslation(&language, &codePage)) {
-        const QString path = QStringLiteral("\\StringFileInfo\\%1%2\\ProductName")
-                                 .arg(language, 4, 16, QLatin1Char('0'))
-                                 .arg(codePage, 4, 16, QLatin1Char('0'));
-        if (info.QueryString(path.toStdString(), &name)) {
-            productName = QString::fromStdU16String(name).left(kProductNameLimit);
+        char path[64];
+        std::snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\ProductName", language,
+                      codePage);
+        if (info.QueryString(path, &name)) {
+            productName =
+                Utf8Text::FromUtf16(std::u16string_view(name).substr(0, kProductNameLimit));
         }
     }
     CVersionInfo::FixedVersion fixed{};
@@ -90,13 +87,14 @@ bool CUpdaterApp::TakeInstanceMutex() {
     const CNamedMutex::Result result = instanceMutex->Create(instanceName);
     if (result == CNamedMutex::Result::kCreated) {
         // Without the door a second copy still says "already running"; it only cannot knock.
-        knock_.Listen(QString::fromUtf8(instanceName));
+        knock_.Listen(instanceName);
         return true;
     }
     if (result == CNamedMutex::Result::kAlreadyExists) {
         // The user is looking for the first copy: it comes to the front under the message.
-        CInstanceKnock::Knock(QString::fromUtf8(instanceName));
-        CMessageBox::Show(nullptr, LoadText(5000), AppTitle(), MB_ICONINFORMATION | MB_OK);
+        CInstanceKnock::Knock(instanceName);
+        CMessageBox::Show(nullptr, LoadText(TextIds::kAlreadyRunning), AppTitle(),
+                          MB_ICONINFORMATION | MB_OK);
     }
     instanceMutex.reset();
     return false;
@@ -117,7 +115,7 @@ bool CUpdaterApp::CreateMainDialog() {
 }
 
 void CUpdaterApp::ComeToFront() {
-    CInstanceKnock::BringToFront(mainWindow != nullptr ? mainWindow->Widget() : nullptr);
+    CInstanceKnock::BringToFront(mainWindow);
 }
 
 int CUpdaterApp::ExitInstance() {

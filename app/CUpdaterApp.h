@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <memory>
+#include <string>
 
 #include "app/CBusTrace.h"
 #include "framework/CInstanceKnock.h"
@@ -39,7 +39,7 @@ class CUpdaterApp : public CWinApp {
     int versionMajor = 0;
     int versionMinor = 0;
     int versionBuild = 0;
-    QString productName;
+    std::string productName;
     CInstanceKnock knock_{[this] { ComeToFront(); }};
     std::unique_ptr<CBusTrace> busTrace_;
 };

@@ -1,9 +1,9 @@
 // krm2468-updater: the updater window on the system's HID bus. It takes no arguments.
-#include <QApplication>
 #include <cstdio>
 
 #include "app/CUpdaterApp.h"
 #include "app/DisplayCheck.h"
+#include "framework/CToolkit.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) {
@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", krm::DisplayCheck::kNoDisplayMessage);
         return 1;
     }
-    QApplication application(argc, argv);
+    krm::CToolkit toolkit(argc, argv);
     // Ties the window to its desktop entry and icon on Wayland compositors.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.krm2468.FwUpdater"));
+    toolkit.SetDesktopFileName("io.github.krm2468.FwUpdater");
     krm::CUpdaterApp updater;
     return updater.Run();
 }

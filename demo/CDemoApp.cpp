@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/CDialog.h"
-#include "framework/CDialogUnits.h"
 #include "resources/DialogTemplate.h"
 #include "ui/CFirmUpProgressDlg.h"
 
@@ -14,14 +13,14 @@ constexpr int kGapPixels = 12;
 
 // Right of the main window and of the progress window that is centred over it during an update,
 // so neither covers the panel's buttons.
-QPoint PanelPosition(const QWidget& main) {
-    const QRect frame = main.frameGeometry();
+Rect PanelPosition(const CDialog& main) {
+    const Rect frame = main.GetWindowRect();
     const DialogTemplate* progress = FindDialogTemplate(CFirmUpProgressDlg::kTemplateId);
-    const int progressWidth = progress != nullptr ? CDialogUnits(main.font()).X(progress->cx) +
-                                                        (frame.width() - main.width())
+    const int progressWidth = progress != nullptr ? main.UnitsToPixelsX(progress->cx) +
+                                                        (frame.width - main.GetClientRect().width)
                                                   : 0;
-    const int overhang = std::max(0, (progressWidth - frame.width() + 1) / 2);
-    return {frame.right() + 1 + overhang + kGapPixels, frame.top()};
+    const int overhang = std::max(0, (progressWidth - frame.width + 1) / 2);
+    return Rect{frame.Right() + overhang + kGapPixels, frame.y, 0, 0};
 }
 
 }  // namespace
@@ -33,14 +32,14 @@ bool CDemoApp::InitInstance() {
     panel_ = std::make_unique<CDevicePanel>(device_);
     // A tool beside the updater: Alt+S and Esc stay with the updater.
     panel_->setAttribute(Qt::WA_ShowWithoutActivating);
-    QWidget* main =
-        mainWindow != nullptr && mainWindow->HasWindow() ? mainWindow->Widget() : nullptr;
+    CDialog* main = mainWindow != nullptr && mainWindow->HasWindow() ? mainWindow : nullptr;
     if (main != nullptr) {
-        panel_->move(PanelPosition(*main));
+        const Rect place = PanelPosition(*main);
+        panel_->move(place.x, place.y);
     }
     panel_->show();
     if (main != nullptr) {
-        main->activateWindow();
+        main->SetActiveWindow();
     }
     return true;
 }

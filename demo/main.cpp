@@ -1,11 +1,11 @@
 // krm2468-updater-demo: the updater on an in-process bus with one emulated KRM-2468 (UAMC and
 // FWUP at 3.12, normal mode, full-speed USB timing), and the "Emulated device" panel beside it.
-#include <QApplication>
 #include <cstdio>
 
 #include "app/DisplayCheck.h"
 #include "demo/CDemoApp.h"
 #include "emulator/CModelSettingsParser.h"
+#include "framework/CToolkit.h"
 #include "platform/EmulatedHidBus.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", krm::DisplayCheck::kNoDisplayMessage);
         return 1;
     }
-    QApplication application(argc, argv);
+    krm::CToolkit toolkit(argc, argv);
     krm::ModelSettings settings;
     krm::CModelSettingsParser::Parse("uamc=3.12,fwup=3.12,report-ms=1", &settings);
     krm::EmulatedHidBus bus;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QFont>
-#include <QRect>
-#include <QSize>
+#include "framework/Rect.h"
 
 namespace krm {
 
@@ -10,7 +8,6 @@ namespace krm {
 // quarter of the average character width, a vertical one an eighth of the character height.
 class CDialogUnits {
   public:
-    explicit CDialogUnits(const QFont& dialogFont);
     CDialogUnits(int baseWidth, int baseHeight) : baseWidth_(baseWidth), baseHeight_(baseHeight) {}
 
     int BaseWidth() const { return baseWidth_; }
@@ -18,8 +15,7 @@ class CDialogUnits {
 
     int X(int units) const;
     int Y(int units) const;
-    QRect ToPixels(int x, int y, int cx, int cy) const;
-    QSize ToPixels(int cx, int cy) const;
+    Rect ToPixels(int x, int y, int cx, int cy) const;
 
   private:
     int baseWidth_;

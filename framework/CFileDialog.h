@@ -1,32 +1,37 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace krm {
 
 class CDialog;
 
-// A modal dialog that asks for a file to open or a name to save under, on QFileDialog: the
-// system's own where the desktop offers one. Saving over an existing file asks first.
+// A modal dialog that asks for a file to open or a name to save under, the system's own
+// where the desktop offers one. Saving over an existing file asks first.
 class CFileDialog {
   public:
     // `fileName` is the name (or whole path) offered first, `filter` the kinds of file shown
     // ("JSON files (*.json)"); `defaultExtension` is added to a name typed without one.
-    CFileDialog(bool openFileDialog, QString defaultExtension, QString fileName, QString filter);
+    CFileDialog(bool openFileDialog, std::string defaultExtension, std::string fileName,
+                std::string filter);
 
-    void SetTitle(const QString& title);
+    void SetTitle(const std::string& title);
     // IDOK once the user chose a file, IDCANCEL otherwise. `owner` may be null.
     int DoModal(CDialog* owner);
+    // The user's documents folder; empty when the system names none.
+    static std::string DocumentsFolder();
+    static std::string HomeFolder();
+
     // The chosen file's whole path; empty until DoModal returned IDOK.
-    QString GetPathName() const { return pathName_; }
+    const std::string& GetPathName() const { return pathName_; }
 
   private:
     bool open_;
-    QString defaultExtension_;
-    QString fileName_;
-    QString filter_;
-    QString title_;
-    QString pathName_;
+    std::string defaultExtension_;
+    std::string fileName_;
+    std::string filter_;
+    std::string title_;
+    std::string pathName_;
 };
 
 }  // namespace krm

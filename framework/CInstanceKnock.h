@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
-
-class QLocalServer;
-class QWidget;
+#include <string>
 
 namespace krm {
+
+class CDialog;
 
 // Lets a second copy of the program bring the first one to the front. The copy that holds the
 // single-instance marker listens on a socket beside it, private to the user; a copy that finds the
@@ -22,18 +21,21 @@ class CInstanceKnock {
 
     // Listens for the copies that find `markerName` taken; false when the socket cannot be made.
     // Only the marker's holder may call it: it replaces a socket left by a copy that died.
-    bool Listen(const QString& markerName);
+    bool Listen(const std::string& markerName);
     // Knocks at the door of the copy that holds `markerName`; false when nobody listens.
-    static bool Knock(const QString& markerName);
+    static bool Knock(const std::string& markerName);
     // Brings `mainWindow` (may be null) to the front, shown and not minimised, and activates the
     // window the user works in there: a modal window, a window standing over it, or itself.
-    static void BringToFront(QWidget* mainWindow);
+    static void BringToFront(CDialog* mainWindow);
     // Where the copy holding `markerName` listens; empty without a private runtime directory.
-    static QString ServerName(const QString& markerName);
+    static std::string ServerName(const std::string& markerName);
 
   private:
+    // The face's listening socket.
+    struct Server;
+
     std::function<void()> onKnock_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<Server> server_;
 };
 
 }  // namespace krm

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace krm {
 
@@ -12,10 +12,11 @@ class CDialog;
 class CMessageBox {
   public:
     // Returns IDOK or IDCANCEL. `owner` may be null (a box without owner).
-    static int Show(CDialog* owner, const QString& text, const QString& caption, uint32_t type);
+    static int Show(CDialog* owner, const std::string& text, const std::string& caption,
+                    uint32_t type);
 
     // The texts of the OK and Cancel buttons, in the language of the program's other texts.
-    static void SetButtonTexts(const QString& ok, const QString& cancel);
+    static void SetButtonTexts(const std::string& ok, const std::string& cancel);
 };
 
 }  // namespace krm

@@ -19,7 +19,7 @@ void CSleepInhibitor::InstallSource(Source* source) {
     installed = source;
 }
 
-void CSleepInhibitor::Acquire(const QString& who, const QString& why) {
+void CSleepInhibitor::Acquire(const std::string& who, const std::string& why) {
     if (Held() || Asking()) {
         return;
     }
@@ -27,7 +27,7 @@ void CSleepInhibitor::Acquire(const QString& who, const QString& why) {
     request_ = std::make_shared<Request>();
     const std::weak_ptr<Request> request = request_;
     // `this` is only touched while the request lives: Release and the destructor end it.
-    source.Inhibit(QString::fromLatin1(kWhat), who, why, [this, &source, request](int lock) {
+    source.Inhibit(kWhat, who, why, [this, &source, request](int lock) {
         if (!request.expired()) {
             Keep(source, lock);
         } else if (lock >= 0) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace krm {
 
@@ -21,8 +21,8 @@ class CSleepInhibitor {
         // Asks for a lock without waiting for the system: `granted` runs once, on the calling
         // thread, either before this returns or later from that thread's event loop. A source
         // that is destroyed first never runs it.
-        virtual void Inhibit(const QString& what, const QString& who, const QString& why,
-                             Granted granted) = 0;
+        virtual void Inhibit(const std::string& what, const std::string& who,
+                             const std::string& why, Granted granted) = 0;
         virtual void Release(int lock) = 0;
     };
 
@@ -39,7 +39,7 @@ class CSleepInhibitor {
 
     // Asks for the lock for `who` and `why` (shown by the system to the user) and returns at
     // once; the lock is held from the moment the system grants it.
-    void Acquire(const QString& who, const QString& why);
+    void Acquire(const std::string& who, const std::string& why);
     // Gives the lock back; one still on its way is given back the moment it arrives.
     void Release();
     bool Held() const { return lock_ >= 0; }

@@ -6,7 +6,7 @@ void CSystemMenu::AppendSeparator() {
     items_.push_back(Item{});
 }
 
-void CSystemMenu::AppendItem(uint32_t id, const QString& text) {
+void CSystemMenu::AppendItem(uint32_t id, const std::string& text) {
     items_.push_back(Item{id, text});
 }
 

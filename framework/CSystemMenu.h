@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace krm {
@@ -13,12 +13,12 @@ class CSystemMenu {
   public:
     struct Item {
         uint32_t id = 0;  // 0: a separator
-        QString text;
+        std::string text;
         bool enabled = true;
     };
 
     void AppendSeparator();
-    void AppendItem(uint32_t id, const QString& text);
+    void AppendItem(uint32_t id, const std::string& text);
 
     // Greys an item out, or makes it choosable again.
     void EnableItem(uint32_t id, bool enable);

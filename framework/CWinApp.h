@@ -6,7 +6,7 @@ class CDialog;
 
 // The application object: InitInstance, the user-interface thread's message loop, and
 // ExitInstance, whose result is the exit code carried by the quit request that ended the loop.
-// A QApplication must exist before Run.
+// The face's toolkit (CToolkit) must exist before Run.
 class CWinApp {
   public:
     // The exit code of a program whose loop never ran.
@@ -24,6 +24,8 @@ class CWinApp {
     // Asks the message loop to end with `exitCode`; it ends as soon as it runs, so a request made
     // before the loop starts ends it at once.
     static void PostQuitMessage(int exitCode);
+    // Every window of the program, message boxes included, carries icon group `group`.
+    static void SetAppIcon(int group);
 
     static CWinApp* Current();
 

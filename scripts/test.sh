@@ -33,6 +33,8 @@ for tier in $tiers; do
         find app bench cli demo device emulator firmware framework fuzz platform preflight report \
             resources tests uhid ui workers \( -name '*.cpp' -o -name '*.h' \) -print0 |
             xargs -0 clang-format --dry-run -Werror
+        # The dialogs stand on the framework's interface alone, never on Qt.
+        bash scripts/check-qt-free.sh .
         configure build -O2 -DKRM_BUILD_UNIT_TESTS=OFF
         cmake --build build -j "$jobs"
         # The core under clang-tidy's bugprone and concurrency checks (.clang-tidy).

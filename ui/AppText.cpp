@@ -6,6 +6,7 @@
 #include "platform/Resources.h"
 #include "ui/CAppFacts.h"
 #include "ui/CStringTable.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 namespace {
@@ -37,14 +38,15 @@ const CStringTable* TableForOffset(int offset) {
 
 }  // namespace
 
-QString LoadText(int id) {
+std::string LoadText(int id) {
     const int offset = LanguageRule::TextOffset(CAppFacts::Current().languageIndex);
     const CStringTable* table = TableForOffset(offset);
-    return table != nullptr ? table->Find(id) : QString();
+    return table != nullptr ? table->Find(id) : std::string();
 }
 
-QString AppTitle() {
-    return LoadText(502) + LoadText(503) + LoadText(504);
+std::string AppTitle() {
+    return LoadText(TextIds::kTitleFirst) + LoadText(TextIds::kTitleMiddle) +
+           LoadText(TextIds::kTitleLast);
 }
 
 }  // namespace krm

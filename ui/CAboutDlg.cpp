@@ -1,11 +1,9 @@
 #include "ui/CAboutDlg.h"
 
-#include <QLabel>
-
-#include "framework/CIconResource.h"
 #include "framework/WindowsConstants.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 namespace {
@@ -17,20 +15,18 @@ constexpr int kIconSize = 48;
 
 CAboutDlg::CAboutDlg() : CDialog(kTemplateId) {}
 
-QString CAboutDlg::VersionLine(const QString& productName, int major, int minor, int build) {
-    return QStringLiteral("%1  Version %2.%3%4").arg(productName).arg(major).arg(minor).arg(build);
+std::string CAboutDlg::VersionLine(const std::string& productName, int major, int minor,
+                                   int build) {
+    return productName + "  Version " + std::to_string(major) + "." + std::to_string(minor) +
+           std::to_string(build);
 }
 
 bool CAboutDlg::OnInitDialog() {
-    aboutIcon = CIconResource::Load(kIconGroup, kIconSize);
-    if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(kIconControl))) {
-        // An icon control takes the size of the icon it shows.
-        icon->setPixmap(aboutIcon);
-        icon->resize(aboutIcon.size());
-    }
+    // An icon control takes the size of the icon it shows.
+    SetDlgItemIcon(kIconControl, kIconGroup, kIconSize);
     SetDlgItemAccessibleName(kIconControl, AppTitle());
-    SetWindowText(LoadText(507));
-    SetDlgItemText(IDOK, LoadText(599));
+    SetWindowText(LoadText(TextIds::kAboutTitle));
+    SetDlgItemText(IDOK, LoadText(TextIds::kOk));
     const CAppFacts& facts = CAppFacts::Current();
     SetDlgItemText(kVersionLine, VersionLine(facts.productName, facts.versionMajor,
                                              facts.versionMinor, facts.versionBuild));

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QPixmap>
-#include <QString>
+#include <string>
 
 #include "framework/CDialog.h"
 
@@ -17,13 +16,10 @@ class CAboutDlg : public CDialog {
     CAboutDlg();
 
     // "<name>  Version <major>.<minor><build>"
-    static QString VersionLine(const QString& productName, int major, int minor, int build);
+    static std::string VersionLine(const std::string& productName, int major, int minor, int build);
 
   protected:
     bool OnInitDialog() override;
-
-  private:
-    QPixmap aboutIcon;
 };
 
 }  // namespace krm

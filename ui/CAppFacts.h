@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "platform/CTraceRecorder.h"
 #include "ui/LanguageRule.h"
@@ -11,7 +11,7 @@ namespace krm {
 // program's name and version from its version information, and the trace of its HID bus.
 struct CAppFacts {
     int languageIndex = LanguageRule::kNotChosen;
-    QString productName;
+    std::string productName;
     int versionMajor = 0;
     int versionMinor = 0;
     int versionBuild = 0;

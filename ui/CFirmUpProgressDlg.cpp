@@ -1,18 +1,20 @@
 #include "ui/CFirmUpProgressDlg.h"
 
-#include <QProgressBar>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/Clock.h"
 #include "ui/AppText.h"
 #include "ui/StatusFont.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 namespace {
 
 // Often enough that the seconds shown never lag by more than a quarter of one.
-constexpr int kRedrawMs = 250;
+constexpr uint32_t kRedrawMs = 250;
+constexpr uint32_t kRedrawTimer = 1;
+// The progress bar's range is 0 to 100.
+constexpr uintptr_t kProgressRange = 100;
 
 // Phase, entry and bytes in one message parameter.
 static_assert(sizeof(uintptr_t) >= 8, "a packed state needs 64 bits");
@@ -50,25 +52,19 @@ CFirmUpProgressDlg::CFirmUpProgressDlg() : CDialog(kTemplateId) {
 }
 
 bool CFirmUpProgressDlg::OnInitDialog() {
-    SetWindowText(LoadText(505));
-    SetDlgItemText(kWarningText, LoadText(4002));
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressBar))) {
-        bar->setRange(0, 100);
-        bar->setValue(0);
-    }
-    SetDlgItemAccessibleName(kProgressBar, LoadText(505));
-    if (QWidget* warning = GetDlgItem(kWarningText)) {
-        boldFont = StatusFont::Bolder(warning->font());
-        SetDlgItemFont(kWarningText, *boldFont);
+    SetWindowText(LoadText(TextIds::kProgressTitle));
+    SetDlgItemText(kWarningText, LoadText(TextIds::kDoNotDisconnect));
+    SetDlgItemPos(kProgressBar, 0);
+    SetDlgItemAccessibleName(kProgressBar, LoadText(TextIds::kProgressTitle));
+    if (HasDlgItem(kWarningText)) {
+        SetDlgItemFontWeight(kWarningText, StatusFont::Bolder(GetDlgItemFontWeight(kWarningText)));
     }
     SetDlgItemWarning(kWarningText, LoadText(StatusFont::kWarningCueText));
     RefreshControlColor(kWarningText);
     step_.Begin(UpdateJob{}, Clock::TickCount());
     ShowStep();
     // The time in the step moves with the clock alone; the timer goes with the window.
-    auto* ticker = new QTimer(Widget());
-    QObject::connect(ticker, &QTimer::timeout, Widget(), [this] { ShowStep(); });
-    ticker->start(kRedrawMs);
+    SetTimer(kRedrawTimer, kRedrawMs);
     return true;
 }
 
@@ -90,7 +86,13 @@ void CFirmUpProgressDlg::ShowStep() {
     SetDlgItemText(kStepText, step_.Text(Clock::TickCount()));
 }
 
-std::optional<QColor> CFirmUpProgressDlg::OnCtlColor(int controlId) {
+void CFirmUpProgressDlg::OnTimer(uint32_t id) {
+    if (id == kRedrawTimer) {
+        ShowStep();
+    }
+}
+
+std::optional<Color> CFirmUpProgressDlg::OnCtlColor(int controlId) {
     if (controlId == kWarningText) {
         return StatusFont::kWarningColor;
     }
@@ -99,16 +101,11 @@ std::optional<QColor> CFirmUpProgressDlg::OnCtlColor(int controlId) {
 
 // The bar keeps its position inside its range, as a native progress bar does.
 void CFirmUpProgressDlg::SetProgress(uintptr_t position) {
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressBar))) {
-        const auto clamped = std::clamp<uintptr_t>(position, static_cast<uintptr_t>(bar->minimum()),
-                                                   static_cast<uintptr_t>(bar->maximum()));
-        bar->setValue(static_cast<int>(clamped));
-    }
+    SetDlgItemPos(kProgressBar, static_cast<int>(std::min<uintptr_t>(position, kProgressRange)));
 }
 
 int CFirmUpProgressDlg::ProgressPosition() const {
-    auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kProgressBar));
-    return bar != nullptr ? bar->value() : -1;
+    return GetDlgItemPos(kProgressBar);
 }
 
 }  // namespace krm

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
 #include <optional>
 
 #include "framework/CDialog.h"
@@ -39,14 +37,14 @@ class CFirmUpProgressDlg : public CDialog {
     void OnOK() override {}
     void OnCancel() override {}
     void OnSysCommand(uint32_t /*command*/) override {}
-    std::optional<QColor> OnCtlColor(int controlId) override;
+    std::optional<Color> OnCtlColor(int controlId) override;
+    void OnTimer(uint32_t id) override;
 
   private:
     void SetProgress(uintptr_t position);
     void OnStep(uintptr_t packedState, intptr_t tick);
     void ShowStep();
 
-    std::optional<QFont> boldFont;
     CStepLine step_;
 };
 

@@ -1,13 +1,11 @@
 #include "ui/CLicenseDlg.h"
 
-#include <QApplication>
-#include <QTextCursor>
-#include <QTextEdit>
-
 #include "framework/WindowsConstants.h"
 #include "platform/Resources.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
+#include "ui/TextIds.h"
+#include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
@@ -22,40 +20,39 @@ CLicenseDlg::CLicenseDlg() : CDialog(kTemplateId) {
     OnCommand(kDeclineButton, [this] { EnableDlgItem(IDOK, false); });
 }
 
-QString CLicenseDlg::TextFromResource(std::span<const uint8_t> resource) {
+std::string CLicenseDlg::TextFromResource(std::span<const uint8_t> resource) {
     if (resource.size() < 2) {
-        return QString();
+        return std::string();
     }
     const std::span<const uint8_t> text = resource.subspan(2);
-    QString result;
-    result.reserve(static_cast<qsizetype>(text.size() / 2));
+    std::u16string result;
+    result.reserve(text.size() / 2);
     for (size_t at = 0; at + 1 < text.size(); at += 2) {
         const auto unit = static_cast<char16_t>(text[at] | (text[at + 1] << 8));
         if (unit == 0) {
             break;
         }
-        result.append(QChar(unit));
+        result.push_back(unit);
     }
-    return result;
+    return Utf8Text::FromUtf16(result);
 }
 
 bool CLicenseDlg::OnInitDialog() {
-    SetWindowText(LoadText(506));
+    SetWindowText(LoadText(TextIds::kLicenceTitle));
     CheckRadioButton(kDeclineButton, true);
     EnableDlgItem(IDOK, false);
     ShowAgreement();
     // The agreement shows no title of its own: it is read with the window's.
-    SetDlgItemAccessibleName(kTextView, LoadText(506));
-    SetDlgItemText(kAcceptButton, LoadText(602));
-    SetDlgItemText(kDeclineButton, LoadText(603));
-    SetDlgItemText(IDOK, LoadText(599));
-    SetDlgItemText(IDCANCEL, LoadText(601));
+    SetDlgItemAccessibleName(kTextView, LoadText(TextIds::kLicenceTitle));
+    SetDlgItemText(kAcceptButton, LoadText(TextIds::kAccept));
+    SetDlgItemText(kDeclineButton, LoadText(TextIds::kDecline));
+    SetDlgItemText(IDOK, LoadText(TextIds::kOk));
+    SetDlgItemText(IDCANCEL, LoadText(TextIds::kCancel));
     return true;
 }
 
 void CLicenseDlg::ShowAgreement() {
-    auto* view = qobject_cast<QTextEdit*>(GetDlgItem(kTextView));
-    if (view == nullptr) {
+    if (!HasDlgItem(kTextView)) {
         return;
     }
     const int resource = LanguageRule::LicenceResource(CAppFacts::Current().languageIndex);
@@ -64,11 +61,8 @@ void CLicenseDlg::ShowAgreement() {
     if (bytes.empty()) {
         return;
     }
-    QFont font = view->font();
-    font.setPointSize(kAgreementPointSize);
-    view->document()->setDefaultFont(font);
-    view->setPlainText(TextFromResource(bytes));
-    view->moveCursor(QTextCursor::Start);
+    SetDlgItemPointSize(kTextView, kAgreementPointSize);
+    SetDlgItemText(kTextView, TextFromResource(bytes));
 }
 
 }  // namespace krm

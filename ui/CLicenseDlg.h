@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "framework/CDialog.h"
 
@@ -20,7 +20,7 @@ class CLicenseDlg : public CDialog {
 
     // The text of a licence resource: what follows its 2-byte byte-order mark, as UTF-16LE, up to
     // a zero character if there is one.
-    static QString TextFromResource(std::span<const uint8_t> resource);
+    static std::string TextFromResource(std::span<const uint8_t> resource);
 
   protected:
     bool OnInitDialog() override;

@@ -1,19 +1,16 @@
 #include "ui/CMainDlg.h"
 
-#include <QAbstractButton>
-#include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLabel>
-#include <QStandardPaths>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "device/CommandStatus.h"
 #include "firmware/SplitPackage.h"
 #include "firmware/Versions.h"
 #include "framework/CFileDialog.h"
-#include "framework/CIconResource.h"
 #include "framework/CMessageBox.h"
 #include "framework/CWaitCursor.h"
 #include "framework/CWinApp.h"
@@ -28,6 +25,8 @@
 #include "ui/FailureReason.h"
 #include "ui/StartCheck.h"
 #include "ui/StatusFont.h"
+#include "ui/TextIds.h"
+#include "ui/Utf8Text.h"
 #include "ui/WindowReport.h"
 #include "workers/CDeviceOwner.h"
 #include "workers/WorkerMessages.h"
@@ -41,15 +40,42 @@ constexpr int kSmallIconSize = 16;
 constexpr int kGridGapPixels = 10;
 constexpr uint32_t kPackageResource = 131;
 // Far above any package the device can take; a larger dropped file is refused unread.
-constexpr qint64 kLargestDroppedFile = 64LL * 1024 * 1024;
+constexpr std::uintmax_t kLargestDroppedFile = 64ULL * 1024 * 1024;
 constexpr const char* kReportFileName = "krm2468-report.json";
 
-std::wstring ToWide(const QString& text) {
-    return text.toStdWString();
+std::wstring ToWide(const std::string& text) {
+    return Utf8Text::ToWide(text);
 }
 
-QString FromWide(const std::wstring& text) {
-    return QString::fromStdWString(text);
+std::string FromWide(const std::wstring& text) {
+    return Utf8Text::FromWide(text);
+}
+
+// Letters compare without their case; the texts compared here have case only in Latin letters.
+bool SameIgnoringCase(const std::string& left, const std::string& right) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// The whole of a regular file, when it is no larger than `limit`; none otherwise.
+std::optional<std::string> ReadSmallFile(const std::string& path, std::uintmax_t limit) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size == 0 || size > limit) {
+        return std::nullopt;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (!stream || bytes.size() != size) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -110,7 +136,7 @@ bool CMainDlg::OnInitDialog() {
     EnableWindow(false);
     ShowWindow(true);
     CenterWindow();
-    Widget()->repaint();
+    UpdateWindow();
     CLicenseDlg licence;
     if (licence.DoModal(this) != IDOK) {
         state = Closing;
@@ -139,10 +165,10 @@ int CMainDlg::LoadPackageAndWatch() {
     // The workers post to this window, device notifications among them.
     deviceOwner_->PostTo(Handle());
     if (!LoadCarriedPackage()) {
-        return 5002;
+        return TextIds::kPackageUnreadable;
     }
     ShowPackageVersions();
-    return StartWatcher() == 0 ? 5001 : 0;
+    return StartWatcher() == 0 ? TextIds::kDeviceNotFound : 0;
 }
 
 bool CMainDlg::LoadCarriedPackage() {
@@ -166,28 +192,27 @@ void CMainDlg::Fail(int messageId) {
 }
 
 int CMainDlg::InitWindow() {
-    const QString saveReport = LoadText(kSaveReportItemText);
-    if (!saveReport.isEmpty()) {
+    const std::string saveReport = LoadText(kSaveReportItemText);
+    if (!saveReport.empty()) {
         SystemMenu().AppendSeparator();
         SystemMenu().AppendItem(kSaveReportCommand, saveReport);
     }
-    const QString about = LoadText(501);
-    if (!about.isEmpty()) {
+    const std::string about = LoadText(TextIds::kAboutItem);
+    if (!about.empty()) {
         SystemMenu().AppendSeparator();
         SystemMenu().AppendItem(IDM_ABOUTBOX, about);
     }
-    SetIcons(CIconResource::Load(kIconGroup, kLargeIconSize),
-             CIconResource::Load(kIconGroup, kSmallIconSize));
+    SetIcons(kIconGroup, kLargeIconSize, kSmallIconSize);
     SetWindowText(AppTitle());
-    SetDlgItemText(kHeading, LoadText(604));
-    SetDlgItemText(kCurrentLabel, LoadText(605));
-    SetDlgItemText(kUpdatedLabel, LoadText(606));
-    SetDlgItemText(kStartButton, LoadText(607));
-    if (QWidget* status = GetDlgItem(kStatusLine)) {
-        normalFont = status->font();
-        boldFont = StatusFont::Bolder(normalFont);
+    SetDlgItemText(kHeading, LoadText(TextIds::kHeading));
+    SetDlgItemText(kCurrentLabel, LoadText(TextIds::kCurrentVersion));
+    SetDlgItemText(kUpdatedLabel, LoadText(TextIds::kUpdatedVersion));
+    SetDlgItemText(kStartButton, LoadText(TextIds::kStart));
+    if (HasDlgItem(kStatusLine)) {
+        normalWeight = GetDlgItemFontWeight(kStatusLine);
+        boldWeight = StatusFont::Bolder(normalWeight);
     }
-    SetDlgItemText(kCloseButton, LoadText(601));
+    SetDlgItemText(kCloseButton, LoadText(TextIds::kCancel));
     return 1;
 }
 
@@ -195,31 +220,25 @@ void CMainDlg::BuildVersionGrid() {
     const std::array<int, 3> templates = {kCurrentVersionTemplate, kUpdatedVersionTemplate,
                                           kTypeLabelTemplate};
     for (size_t row = 0; row < templates.size(); ++row) {
-        QWidget* model = GetDlgItem(templates[row]);
-        if (model == nullptr) {
+        if (!HasDlgItem(templates[row])) {
             continue;
         }
-        const QRect place = model->geometry();
+        const Rect place = GetDlgItemRect(templates[row]);
         for (size_t column = 0; column < kComponentKinds; ++column) {
-            const int left =
-                place.left() + static_cast<int>(column) * (place.width() + kGridGapPixels);
-            grid[row][column] =
-                CloneControl(templates[row], kGridIds[row][column],
-                             QRect(left, place.top(), place.width(), place.height()));
+            const int left = place.x + static_cast<int>(column) * (place.width + kGridGapPixels);
+            grid[row][column] = CloneControl(templates[row], kGridIds[row][column],
+                                             Rect{left, place.y, place.width, place.height});
         }
-        model->hide();
+        ShowDlgItem(templates[row], false);
     }
     TieDlgItemToLabel(kCurrentVersionBox, kCurrentLabel);
     TieDlgItemToLabel(kUpdatedVersionBox, kUpdatedLabel);
 }
 
-void CMainDlg::SetGridText(int row, int column, const QString& text) {
-    const auto at = static_cast<size_t>(column);
-    const int id = kGridIds[static_cast<size_t>(row)][at];
+void CMainDlg::SetGridText(int row, int column, const std::string& text) {
+    const int id = grid[static_cast<size_t>(row)][static_cast<size_t>(column)];
     if (id != 0) {
         SetDlgItemText(id, text);
-    } else if (auto* label = qobject_cast<QLabel*>(grid[static_cast<size_t>(row)][at])) {
-        label->setText(text);
     }
 }
 
@@ -255,7 +274,7 @@ void CMainDlg::OnDeviceModeChanged(DeviceMode mode, bool versionsRead) {
         return;
     }
     if (state == Starting || state == Ready) {
-        SetStatusMessage(4000);
+        SetStatusMessage(TextIds::kDeviceFound);
         EnableDlgItem(kStartButton, true);
     } else if (retryOffered) {
         OfferRetry(mode);
@@ -267,7 +286,7 @@ int CMainDlg::AbsenceText() const {
     if (deviceOwner_->DeviceBusy()) {
         return kDeviceBusyText;
     }
-    return deviceOwner_->AccessDenied() ? kAccessDeniedText : 4001;
+    return deviceOwner_->AccessDenied() ? kAccessDeniedText : TextIds::kNoDevice;
 }
 
 // Another program took the device's update lock after the watcher's probe: the owner has closed
@@ -287,13 +306,13 @@ void CMainDlg::KeepOffBusyDevice() {
 void CMainDlg::ReadDeviceVersions() {
     const CLinkOwner::Versions& read = deviceOwner_->Versions();
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
-        deviceVersions[kind] = read[kind] ? FromWide(*read[kind]) : QStringLiteral("---");
+        deviceVersions[kind] = read[kind] ? FromWide(*read[kind]) : std::string("---");
     }
 }
 
 void CMainDlg::ShowCurrentVersion(int clear) {
     if (clear == 1) {
-        for (QString& version : deviceVersions) {
+        for (std::string& version : deviceVersions) {
             version.clear();
         }
     }
@@ -320,16 +339,16 @@ void CMainDlg::ShowPackageVersions() {
     if (!anyPresent) {
         return;
     }
-    for (auto& row : grid) {
-        for (QWidget* cell : row) {
-            if (cell != nullptr) {
-                cell->hide();
+    for (const auto& row : grid) {
+        for (const int cell : row) {
+            if (cell != 0) {
+                ShowDlgItem(cell, false);
             }
         }
     }
     for (size_t row = 0; row < 2; ++row) {
-        if (grid[row][0] != nullptr) {
-            grid[row][0]->show();
+        if (grid[row][0] != 0) {
+            ShowDlgItem(grid[row][0], true);
         }
     }
     int column = 0;
@@ -338,7 +357,6 @@ void CMainDlg::ShowPackageVersions() {
             SetGridText(1, column++, FromWide(slot.versionText));
         }
     }
-    Widget()->update();
 }
 
 int CMainDlg::StartWatcher() {
@@ -346,7 +364,7 @@ int CMainDlg::StartWatcher() {
 }
 
 void CMainDlg::ForgetDeviceVersions() {
-    for (QString& version : deviceVersions) {
+    for (std::string& version : deviceVersions) {
         version.clear();
     }
 }
@@ -358,25 +376,25 @@ void CMainDlg::ReleaseSlots() {
 }
 
 void CMainDlg::SetStatusMessage(int id) {
-    if (!HasWindow() || GetDlgItem(kStatusLine) == nullptr) {
+    if (!HasWindow() || !HasDlgItem(kStatusLine)) {
         return;
     }
     statusId = id;
     const bool warning = IsWarningStatus() == 1;
-    SetDlgItemFont(kStatusLine, warning && boldFont ? *boldFont : normalFont);
-    SetDlgItemWarning(kStatusLine, warning ? LoadText(StatusFont::kWarningCueText) : QString());
+    SetDlgItemFontWeight(kStatusLine, warning ? boldWeight : normalWeight);
+    SetDlgItemWarning(kStatusLine, warning ? LoadText(StatusFont::kWarningCueText) : std::string());
     SetDlgItemText(kStatusLine, LoadText(id));
 }
 
 int CMainDlg::IsWarningStatus() {
-    return statusId == 4000 || statusId == 4001 || statusId == 4006 ||
-                   statusId == kAccessDeniedText || statusId == kUpdateModeDeniedText ||
-                   statusId == kDeviceBusyText
+    return statusId == TextIds::kDeviceFound || statusId == TextIds::kNoDevice ||
+                   statusId == TextIds::kUpdateFailed || statusId == kAccessDeniedText ||
+                   statusId == kUpdateModeDeniedText || statusId == kDeviceBusyText
                ? 1
                : 0;
 }
 
-std::optional<QColor> CMainDlg::OnCtlColor(int controlId) {
+std::optional<Color> CMainDlg::OnCtlColor(int controlId) {
     if (controlId == kStatusLine && IsWarningStatus() == 1) {
         return StatusFont::kWarningColor;
     }
@@ -397,9 +415,9 @@ void CMainDlg::OnCloseButton() {
 }
 
 void CMainDlg::OnCancel() {
-    const QString button = GetDlgItemText(kCloseButton).left(63);
-    if (button.compare(LoadText(600), Qt::CaseInsensitive) == 0 ||
-        button.compare(LoadText(601), Qt::CaseInsensitive) == 0) {
+    const std::string button = GetDlgItemText(kCloseButton);
+    if (SameIgnoringCase(button, LoadText(TextIds::kClose)) ||
+        SameIgnoringCase(button, LoadText(TextIds::kCancel))) {
         state = Closing;
         EndProgram(2);
     }
@@ -437,23 +455,22 @@ void CMainDlg::OnActivate(bool active) {
     focusCancelOnActivate = 0;
 }
 
-void CMainDlg::OnDropFiles(const QStringList& paths) {
-    if (paths.isEmpty() || state == Updating) {
+void CMainDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    if (paths.empty() || state == Updating) {
         return;
     }
-    QFile file(paths.first());
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > kLargestDroppedFile) {
-        ShowError(5002);
+    const std::optional<std::string> bytes = ReadSmallFile(paths.front(), kLargestDroppedFile);
+    if (!bytes) {
+        ShowError(TextIds::kPackageUnreadable);
         return;
     }
-    const QByteArray bytes = file.readAll();
     std::array<ComponentSlot, kComponentKinds> candidate;
-    const std::span<const uint8_t> package(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                           static_cast<size_t>(bytes.size()));
+    const std::span<const uint8_t> package(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                           bytes->size());
     // A package the split refuses (not whole, or a component failing its check) leaves the one
     // in use untouched.
-    if (bytes.size() != file.size() || !SplitPackage(package, candidate)) {
-        ShowError(5002);
+    if (!SplitPackage(package, candidate)) {
+        ShowError(TextIds::kPackageUnreadable);
         return;
     }
     slots = std::move(candidate);
@@ -469,8 +486,8 @@ void CMainDlg::OnStart() {
         return;
     }
     if (!AnyComponentNeedsUpdate()) {
-        const int answer =
-            CMessageBox::Show(this, LoadText(4003), AppTitle(), MB_ICONINFORMATION | MB_OKCANCEL);
+        const int answer = CMessageBox::Show(this, LoadText(TextIds::kNoUpdateNeeded), AppTitle(),
+                                             MB_ICONINFORMATION | MB_OKCANCEL);
         if (answer != IDOK || lastMode.load() == kModeNoDevice || state == Closing) {
             return;
         }
@@ -483,7 +500,7 @@ void CMainDlg::OnStart() {
     if (job.count == 0) {
         // Nothing to write: a dropped package was refused and none is loaded.
         CloseProgressDialog();
-        ShowError(4006);
+        ShowError(TextIds::kUpdateFailed);
         return;
     }
     if (deviceOwner_->UpdateRunning() || !HasWindow()) {
@@ -498,8 +515,8 @@ void CMainDlg::OnStart() {
         // A report written now would catch the update half-way.
         SystemMenu().EnableItem(kSaveReportCommand, false);
         ClearFailure();
-        SetStatusMessage(4004);
-        inhibitor.Acquire(AppTitle(), QStringLiteral("Writing firmware into the KRM-2468"));
+        SetStatusMessage(TextIds::kUpdating);
+        inhibitor.Acquire(AppTitle(), "Writing firmware into the KRM-2468");
         return;
     }
     updateLog_.reset();
@@ -516,7 +533,7 @@ bool CMainDlg::PassesStartChecks() {
         return StartCheck::Run();
     }();
     lastChecks_ = checks;
-    if (StartCheck::Findings(checks).isEmpty()) {
+    if (StartCheck::Findings(checks).empty()) {
         return true;
     }
     if (Preflight::AnyBlocking(checks)) {
@@ -543,7 +560,7 @@ UpdateJob CMainDlg::BuildJob() {
 }
 
 void CMainDlg::FailStart() {
-    ShowError(4006);
+    ShowError(TextIds::kUpdateFailed);
     state = Closing;
     EndProgram(3);
 }
@@ -637,23 +654,25 @@ void CMainDlg::OnUpdateFinished(int status) {
 void CMainDlg::ShowResult(int status) {
     const bool updateModeDenied = deviceOwner_->UpdateModeDenied();
     // A failure whose cause is known to be the missing rule says so, instead of 4006 alone.
-    SetStatusMessage(status == 0 ? 4005 : updateModeDenied ? kUpdateModeDeniedText : 4006);
+    SetStatusMessage(status == 0        ? TextIds::kUpdated
+                     : updateModeDenied ? kUpdateModeDeniedText
+                                        : TextIds::kUpdateFailed);
     // Without access in update mode the same update would fail the same way: no second try.
     retryOffered = status != 0 && !updateModeDenied;
-    ShowFailureReason(retryOffered ? FailureReasonText(status) : QString());
+    ShowFailureReason(retryOffered ? FailureReasonText(status) : std::string());
     size_t column = 0;
     for (const ComponentSlot& slot : slots) {
-        if (slot.Present() && column < kComponentKinds && grid[1][column] != nullptr) {
-            grid[1][column++]->setEnabled(false);
+        if (slot.Present() && column < kComponentKinds && grid[1][column] != 0) {
+            EnableDlgItem(grid[1][column++], false);
         }
     }
     EnableDlgItem(kStartButton, false);
-    SetDlgItemText(kCloseButton, LoadText(600));
+    SetDlgItemText(kCloseButton, LoadText(TextIds::kClose));
     GotoDlgCtrl(kCloseButton);
 }
 
 // The reason in words, from the status and the step the update thread decided it in.
-QString CMainDlg::FailureReasonText(int status) const {
+std::string CMainDlg::FailureReasonText(int status) const {
     const UpdateOutcome& outcome = deviceOwner_->Outcome();
     const int reason = FailureReason(status, outcome.endedIn.phase);
     // The update thread tells the mismatch whenever it posts this status.
@@ -663,34 +682,34 @@ QString CMainDlg::FailureReasonText(int status) const {
     }
     const UpdateOutcome::Mismatch& mismatch = *outcome.mismatch;
     const auto& tag = kComponentTag[mismatch.kind];
-    const QString name =
-        QString::fromLatin1(reinterpret_cast<const char*>(tag.data()), tag.size()).trimmed();
-    const QString reads = mismatch.reads ? FromWide(*mismatch.reads) : QStringLiteral("---");
-    return LoadText(reason).arg(name, reads, FromWide(mismatch.written));
+    const std::string name =
+        Utf8Text::Trimmed(std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
+    const std::string reads = mismatch.reads ? FromWide(*mismatch.reads) : std::string("---");
+    return Utf8Text::Fill(LoadText(reason), {name, reads, FromWide(mismatch.written)});
 }
 
 // The reason sits under the status line. The window grows by its height while it shows, the
 // buttons moving down with it, so a window without a failure keeps its size.
-void CMainDlg::ShowFailureReason(const QString& text) {
-    QWidget* reason = GetDlgItem(kFailureReason);
-    QWidget* status = GetDlgItem(kStatusLine);
-    if (reason == nullptr || status == nullptr) {
+void CMainDlg::ShowFailureReason(const std::string& text) {
+    if (!HasDlgItem(kFailureReason) || !HasDlgItem(kStatusLine)) {
         return;
     }
     SetDlgItemText(kFailureReason, text);
-    const bool show = !text.isEmpty();
-    if (reason->isHidden() != show) {
+    const bool show = !text.empty();
+    if (IsDlgItemVisible(kFailureReason) == show) {
         return;
     }
-    const int room = reason->geometry().bottom() - status->geometry().bottom();
+    const int room = GetDlgItemRect(kFailureReason).Bottom() - GetDlgItemRect(kStatusLine).Bottom();
     const int shift = show ? room : -room;
     for (const int id : {kStartButton, kCloseButton}) {
-        if (QWidget* button = GetDlgItem(id)) {
-            button->move(button->pos() + QPoint(0, shift));
+        if (HasDlgItem(id)) {
+            Rect place = GetDlgItemRect(id);
+            place.y += shift;
+            MoveDlgItem(id, place);
         }
     }
-    QDialog* window = Widget();
-    window->setFixedSize(window->width(), window->height() + shift);
+    const Rect client = GetClientRect();
+    SetClientSize(client.width, client.height + shift);
     ShowDlgItem(kFailureReason, show);
 }
 
@@ -700,18 +719,18 @@ void CMainDlg::OfferRetry(DeviceMode mode) {
     const int hint = mode == kModeNoDevice ? kReconnectHint
                      : mode == kModeUpdate ? kRetryInUpdateModeHint
                                            : kRetryHint;
-    SetStatusMessage(4006);
-    SetDlgItemText(kStatusLine, LoadText(4006) + QLatin1Char('\n') + LoadText(hint));
+    SetStatusMessage(TextIds::kUpdateFailed);
+    SetDlgItemText(kStatusLine, LoadText(TextIds::kUpdateFailed) + "\n" + LoadText(hint));
     EnableDlgItem(kStartButton, mode != kModeNoDevice);
 }
 
 // A new update starts: the last one's failure, its reason and its greyed boxes go.
 void CMainDlg::ClearFailure() {
     retryOffered = false;
-    ShowFailureReason(QString());
-    for (QWidget* box : grid[1]) {
-        if (box != nullptr) {
-            box->setEnabled(true);
+    ShowFailureReason(std::string());
+    for (const int box : grid[1]) {
+        if (box != 0) {
+            EnableDlgItem(box, true);
         }
     }
 }
@@ -741,36 +760,36 @@ void CMainDlg::OnSaveReport() {
     if (state == Updating) {
         return;
     }
-    CFileDialog dialog(false, QStringLiteral("json"), ReportPath(), LoadText(kReportFilter));
+    CFileDialog dialog(false, "json", ReportPath(), LoadText(kReportFilter));
     dialog.SetTitle(LoadText(kSaveReportTitle));
     if (dialog.DoModal(this) != IDOK) {
         return;
     }
-    const QString path = dialog.GetPathName();
-    reportFolder_ = QFileInfo(path).absolutePath();
-    const QString shown = QDir::toNativeSeparators(path);
+    const std::string path = dialog.GetPathName();
+    std::error_code error;
+    reportFolder_ = std::filesystem::absolute(path, error).parent_path().string();
+    const std::string shown = std::filesystem::path(path).make_preferred().string();
     std::string reason;
-    if (!Report().WriteTo(path.toStdString(), &reason)) {
-        CMessageBox::Show(this,
-                          LoadText(kReportNotSaved).arg(shown) + QLatin1Char('\n') +
-                              QString::fromLocal8Bit(reason),
+    if (!Report().WriteTo(path, &reason)) {
+        CMessageBox::Show(this, Utf8Text::Fill(LoadText(kReportNotSaved), {shown}) + "\n" + reason,
                           AppTitle(), MB_ICONERROR | MB_OK);
         return;
     }
-    CMessageBox::Show(this, LoadText(kReportSaved).arg(shown), AppTitle(),
+    CMessageBox::Show(this, Utf8Text::Fill(LoadText(kReportSaved), {shown}), AppTitle(),
                       MB_ICONINFORMATION | MB_OK);
 }
 
 // The folder saved in last, else the user's documents (or home) folder.
-QString CMainDlg::ReportPath() const {
-    QString folder = reportFolder_;
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+std::string CMainDlg::ReportPath() const {
+    std::string folder = reportFolder_;
+    if (folder.empty()) {
+        folder = CFileDialog::DocumentsFolder();
     }
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        folder = QDir::homePath();
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        folder = CFileDialog::HomeFolder();
     }
-    return QDir(folder).filePath(QString::fromLatin1(kReportFileName));
+    return (std::filesystem::path(folder) / kReportFileName).string();
 }
 
 }  // namespace krm

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QString>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,6 +14,7 @@
 #include "preflight/PreflightCheck.h"
 #include "report/UpdateLog.h"
 #include "ui/CFirmUpProgressDlg.h"
+#include "ui/TextIds.h"
 #include "workers/DeviceMode.h"
 #include "workers/UpdateJob.h"
 #include "workers/UpdateState.h"
@@ -35,11 +33,11 @@ class CMainDlg : public CDialog {
 
     // The context menu's "Save a report..." item, beside About.
     static constexpr uint32_t kSaveReportCommand = 0x0020;
-    static constexpr int kSaveReportItemText = 4042;
-    static constexpr int kSaveReportTitle = 4043;
-    static constexpr int kReportFilter = 4044;
-    static constexpr int kReportNotSaved = 4045;
-    static constexpr int kReportSaved = 4046;
+    static constexpr int kSaveReportItemText = TextIds::kSaveReportItem;
+    static constexpr int kSaveReportTitle = TextIds::kSaveReportTitle;
+    static constexpr int kReportFilter = TextIds::kReportFilter;
+    static constexpr int kReportNotSaved = TextIds::kReportNotSaved;
+    static constexpr int kReportSaved = TextIds::kReportSaved;
 
     enum DialogState {
         Created = 0,
@@ -68,25 +66,27 @@ class CMainDlg : public CDialog {
     }};
     static constexpr int kCurrentVersionBox = 1011;
     // Status text for a device on the bus that this user may not open.
-    static constexpr int kAccessDeniedText = 4007;
+    static constexpr int kAccessDeniedText = TextIds::kAccessDenied;
     // Result text of an update that failed because the device in update mode may not be opened.
-    static constexpr int kUpdateModeDeniedText = 4008;
+    static constexpr int kUpdateModeDeniedText = TextIds::kUpdateModeDenied;
     // Status text while another program holds the device's update lock.
-    static constexpr int kDeviceBusyText = 4009;
+    static constexpr int kDeviceBusyText = TextIds::kDeviceBusy;
     static constexpr int kUpdatedVersionBox = 1013;
     // Why the last update failed, under the status line; hidden until an update fails.
     static constexpr int kFailureReason = 1026;
     // The second line of a failure's status line: where the device is now, and what to do.
-    static constexpr int kReconnectHint = 4017;
-    static constexpr int kRetryHint = 4018;
-    static constexpr int kRetryInUpdateModeHint = 4019;
+    static constexpr int kReconnectHint = TextIds::kReconnectHint;
+    static constexpr int kRetryHint = TextIds::kRetryHint;
+    static constexpr int kRetryInUpdateModeHint = TextIds::kRetryInUpdateModeHint;
 
     CMainDlg();
     ~CMainDlg() override;
 
     DialogState State() const { return state; }
     int StatusId() const { return statusId; }
-    const std::array<QString, kComponentKinds>& DeviceVersions() const { return deviceVersions; }
+    const std::array<std::string, kComponentKinds>& DeviceVersions() const {
+        return deviceVersions;
+    }
     const std::array<ComponentSlot, kComponentKinds>& Slots() const { return slots; }
     const CFirmUpProgressDlg& ProgressDialog() const { return progressDialog; }
     bool HoldsSleepInhibitor() const { return inhibitor.Held(); }
@@ -98,8 +98,8 @@ class CMainDlg : public CDialog {
     void OnSysCommand(uint32_t command) override;
     void OnDestroy() override;
     void OnActivate(bool active) override;
-    std::optional<QColor> OnCtlColor(int controlId) override;
-    void OnDropFiles(const QStringList& paths) override;
+    std::optional<Color> OnCtlColor(int controlId) override;
+    void OnDropFiles(const std::vector<std::string>& paths) override;
 
     virtual int InitWindow();
     virtual void ShowResult(int status);
@@ -125,8 +125,8 @@ class CMainDlg : public CDialog {
     UpdateJob BuildJob();
     void FailStart();
     void OnUpdateFinished(int status);
-    QString FailureReasonText(int status) const;
-    void ShowFailureReason(const QString& text);
+    std::string FailureReasonText(int status) const;
+    void ShowFailureReason(const std::string& text);
     void OfferRetry(DeviceMode mode);
     void ClearFailure();
     void OnCloseButton();
@@ -137,7 +137,7 @@ class CMainDlg : public CDialog {
     void OnSaveReport();
     // The support report as the window knows it now.
     SupportReport Report();
-    QString ReportPath() const;
+    std::string ReportPath() const;
 
     void SetStatusMessage(int id);
     void ShowError(int id);
@@ -146,21 +146,23 @@ class CMainDlg : public CDialog {
     int StartWatcher();
     void ForgetDeviceVersions();
     void ReleaseSlots();
-    void SetGridText(int row, int column, const QString& text);
+    void SetGridText(int row, int column, const std::string& text);
 
-    std::optional<QFont> boldFont;
-    QFont normalFont;
+    // The status line's font weight, and the bolder one of a warning.
+    int normalWeight = 0;
+    int boldWeight = 0;
     // The command interface, the link, the watcher and the update thread, in one owner.
     std::unique_ptr<CDeviceOwner> deviceOwner_;
     std::array<ComponentSlot, kComponentKinds> slots;
     CFirmUpProgressDlg progressDialog;
     // Held while the update thread runs, so the system does not sleep under it.
     CSleepInhibitor inhibitor;
-    std::array<QString, kComponentKinds> deviceVersions;
+    std::array<std::string, kComponentKinds> deviceVersions;
     DialogState state = Created;
     int statusId = 0;
     int focusCancelOnActivate = 0;
-    std::array<std::array<QWidget*, kComponentKinds>, 3> grid{};
+    // The identifiers the grid's boxes answer to; 0 where there is none.
+    std::array<std::array<int, kComponentKinds>, 3> grid{};
     // The last update failed and may be tried again once the device is back.
     bool retryOffered = false;
     // The progress window's handle while it is open, else 0.
@@ -171,7 +173,7 @@ class CMainDlg : public CDialog {
     std::optional<std::vector<PreflightCheck>> lastChecks_;
     std::optional<UpdateLog> updateLog_;
     std::vector<std::string> jobTags_;
-    QString reportFolder_;
+    std::string reportFolder_;
 };
 
 }  // namespace krm

@@ -1,23 +1,29 @@
 #include "ui/CStepLine.h"
 
+#include <cstdio>
+
 #include "firmware/ComponentKind.h"
 #include "ui/AppText.h"
+#include "ui/TextIds.h"
+#include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
 
-constexpr int kPreparingText = 4020;
-constexpr int kEnteringUpdateModeText = 4021;
-constexpr int kWaitingForDeviceText = 4022;
-constexpr int kWritingText = 4023;
-constexpr int kFinishingText = 4024;
-constexpr int kLeavingUpdateModeText = 4025;
-constexpr int kStepWithTimeText = 4026;
-constexpr int kStepWithTimeLeftText = 4027;
+constexpr int kPreparingText = TextIds::kPreparing;
+constexpr int kEnteringUpdateModeText = TextIds::kEnteringUpdateMode;
+constexpr int kWaitingForDeviceText = TextIds::kWaitingForDevice;
+constexpr int kWritingText = TextIds::kWriting;
+constexpr int kFinishingText = TextIds::kFinishing;
+constexpr int kLeavingUpdateModeText = TextIds::kLeavingUpdateMode;
+constexpr int kStepWithTimeText = TextIds::kStepWithTime;
+constexpr int kStepWithTimeLeftText = TextIds::kStepWithTimeLeft;
 
 // Minutes and seconds, "1:05".
-QString Duration(uint32_t seconds) {
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+std::string Duration(uint32_t seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+    return text;
 }
 
 }  // namespace
@@ -46,14 +52,15 @@ void CStepLine::Note(const UpdateState& state, uint32_t tick) {
     }
 }
 
-QString CStepLine::Text(uint32_t now) const {
+std::string CStepLine::Text(uint32_t now) const {
     // Unsigned difference: right across the tick counter's wrap.
-    const QString inStep = Duration((now - stepBegan_) / 1000);
+    const std::string inStep = Duration((now - stepBegan_) / 1000);
     const std::optional<uint32_t> left = estimate_ ? estimate_->SecondsLeft() : std::nullopt;
     if (left) {
-        return LoadText(kStepWithTimeLeftText).arg(StepText(), inStep, Duration(*left));
+        return Utf8Text::Fill(LoadText(kStepWithTimeLeftText),
+                              {StepText(), inStep, Duration(*left)});
     }
-    return LoadText(kStepWithTimeText).arg(StepText(), inStep);
+    return Utf8Text::Fill(LoadText(kStepWithTimeText), {StepText(), inStep});
 }
 
 // Leaving update mode and waiting for the device back in normal mode are one step to the owner.
@@ -76,21 +83,22 @@ int CStepLine::StepTextId() const {
     return kPreparingText;
 }
 
-QString CStepLine::StepText() const {
+std::string CStepLine::StepText() const {
     const int id = StepTextId();
     if (id == kWritingText || id == kFinishingText) {
-        return LoadText(id).arg(TagOf(state_.index));
+        return Utf8Text::Fill(LoadText(id), {TagOf(state_.index)});
     }
     return LoadText(id);
 }
 
 // "UAMC"; the padded "FQI " without its space.
-QString CStepLine::TagOf(uint32_t index) const {
+std::string CStepLine::TagOf(uint32_t index) const {
     if (index >= kinds_.size() || kinds_[index] >= kComponentKinds) {
-        return QString();
+        return std::string();
     }
     const auto& tag = kComponentTag[kinds_[index]];
-    return QString::fromLatin1(reinterpret_cast<const char*>(tag.data()), tag.size()).trimmed();
+    return Utf8Text::Trimmed(
+        std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
 }
 
 }  // namespace krm

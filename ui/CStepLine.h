@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "workers/TimeLeftEstimate.h"
@@ -21,12 +21,12 @@ class CStepLine {
     // The update thread's state, entered at clock tick `tick`.
     void Note(const UpdateState& state, uint32_t tick);
     // The line at clock tick `now`, in the current language.
-    QString Text(uint32_t now) const;
+    std::string Text(uint32_t now) const;
 
   private:
     int StepTextId() const;
-    QString StepText() const;
-    QString TagOf(uint32_t index) const;
+    std::string StepText() const;
+    std::string TagOf(uint32_t index) const;
 
     std::vector<size_t> kinds_;
     std::optional<TimeLeftEstimate> estimate_;

@@ -1,43 +1,43 @@
 #include "ui/CStringTable.h"
 
-#include <QStringConverter>
-#include <QStringDecoder>
-#include <QStringList>
+#include <charconv>
 #include <optional>
+
+#include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
 
 // The quoted text with its escapes resolved; none when it is not one well-formed quoted text.
-std::optional<QString> Unquote(const QString& quoted) {
-    if (quoted.size() < 2 || !quoted.startsWith(u'"') || !quoted.endsWith(u'"')) {
+std::optional<std::string> Unquote(std::string_view quoted) {
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
         return std::nullopt;
     }
-    QString text;
-    for (qsizetype at = 1; at < quoted.size() - 1; ++at) {
-        const QChar character = quoted[at];
-        if (character == u'"') {
+    std::string text;
+    for (size_t at = 1; at < quoted.size() - 1; ++at) {
+        const char character = quoted[at];
+        if (character == '"') {
             return std::nullopt;
         }
-        if (character != u'\\') {
-            text.append(character);
+        if (character != '\\') {
+            text.push_back(character);
             continue;
         }
         if (++at >= quoted.size() - 1) {
             return std::nullopt;
         }
-        switch (quoted[at].unicode()) {
-            case u'r':
-                text.append(u'\r');
+        switch (quoted[at]) {
+            case 'r':
+                text.push_back('\r');
                 break;
-            case u'n':
-                text.append(u'\n');
+            case 'n':
+                text.push_back('\n');
                 break;
-            case u'"':
-                text.append(u'"');
+            case '"':
+                text.push_back('"');
                 break;
-            case u'\\':
-                text.append(u'\\');
+            case '\\':
+                text.push_back('\\');
                 break;
             default:
                 return std::nullopt;
@@ -46,30 +46,44 @@ std::optional<QString> Unquote(const QString& quoted) {
     return text;
 }
 
+// A whole decimal number, spaces around it allowed.
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+    const std::string trimmed = Utf8Text::Trimmed(text);
+    Number value{};
+    const char* end = trimmed.data() + trimmed.size();
+    const auto [stop, error] = std::from_chars(trimmed.data(), end, value);
+    if (trimmed.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 bool CStringTable::Load(std::span<const uint8_t> bytes) {
     texts_.clear();
     offset_ = 0;
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString content =
-        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (decoder.hasError()) {
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!Utf8Text::IsValid(content)) {
         return false;
     }
     bool offsetSeen = false;
-    for (QString line : content.split(u'\n')) {
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
+    size_t start = 0;
+    while (start <= content.size()) {
+        const size_t end = std::min(content.find('\n', start), content.size());
+        std::string_view line = content.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
         }
-        if (line.isEmpty() || line.startsWith(u'#')) {
+        if (line.empty() || line.front() == '#') {
             continue;
         }
-        if (line.startsWith(QStringLiteral("offset "))) {
-            bool ok = false;
-            const uint32_t value = line.mid(7).toUInt(&ok);
-            offsetSeen = offsetSeen || ok;
-            offset_ = ok ? value : offset_;
+        if (line.starts_with("offset ")) {
+            const std::optional<uint32_t> value = ParseNumber<uint32_t>(line.substr(7));
+            offsetSeen = offsetSeen || value.has_value();
+            offset_ = value.value_or(offset_);
             continue;
         }
         ParseLine(line);
@@ -77,24 +91,23 @@ bool CStringTable::Load(std::span<const uint8_t> bytes) {
     return offsetSeen && !texts_.empty();
 }
 
-bool CStringTable::ParseLine(const QString& line) {
-    const qsizetype space = line.indexOf(u' ');
-    if (space <= 0) {
+bool CStringTable::ParseLine(std::string_view line) {
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos || space == 0) {
         return false;
     }
-    bool ok = false;
-    const int id = line.left(space).toInt(&ok);
-    const std::optional<QString> text = Unquote(line.mid(space + 1));
-    if (!ok || id <= 0 || !text) {
+    const std::optional<int> id = ParseNumber<int>(line.substr(0, space));
+    const std::optional<std::string> text = Unquote(line.substr(space + 1));
+    if (!id || *id <= 0 || !text) {
         return false;
     }
-    texts_[id] = *text;
+    texts_[*id] = *text;
     return true;
 }
 
-QString CStringTable::Find(int id) const {
+std::string CStringTable::Find(int id) const {
     const auto found = texts_.find(id);
-    return found == texts_.end() ? QString() : found->second;
+    return found == texts_.end() ? std::string() : found->second;
 }
 
 }  // namespace krm

@@ -1,44 +1,55 @@
 #include "ui/StartCheck.h"
 
-#include <QStringList>
 #include <optional>
 
-#include "framework/CKinsokuBreaker.h"
 #include "platform/HidBus.h"
 #include "platform/SystemHidBus.h"
 #include "preflight/Preflight.h"
 #include "ui/AppText.h"
+#include "ui/TextIds.h"
+#include "ui/Utf8Text.h"
 
 namespace krm {
 namespace {
 
-constexpr int kMayNotOpenText = 4031;
-constexpr int kInstallRuleText = 4032;
-constexpr int kNoUpdateModeRuleText = 4033;
-constexpr int kHoldersText = 4034;
-constexpr int kCloseHoldersText = 4035;
-constexpr int kHubsText = 4036;
-constexpr int kConnectDirectlyText = 4037;
-constexpr int kLockHeldText = 4038;
-constexpr int kWaitForOtherText = 4039;
-constexpr int kLowBatteryText = 4040;
-constexpr int kConnectPowerText = 4041;
+constexpr int kMayNotOpenText = TextIds::kMayNotOpen;
+constexpr int kInstallRuleText = TextIds::kInstallRule;
+constexpr int kNoUpdateModeRuleText = TextIds::kNoUpdateModeRule;
+constexpr int kHoldersText = TextIds::kHolders;
+constexpr int kCloseHoldersText = TextIds::kCloseHolders;
+constexpr int kHubsText = TextIds::kHubs;
+constexpr int kConnectDirectlyText = TextIds::kConnectDirectly;
+constexpr int kLockHeldText = TextIds::kLockHeld;
+constexpr int kWaitForOtherText = TextIds::kWaitForOther;
+constexpr int kLowBatteryText = TextIds::kLowBattery;
+constexpr int kConnectPowerText = TextIds::kConnectPower;
 
 std::optional<PreflightSetup> installedSetup;
 
-const QString kParagraphBreak = QStringLiteral("\n\n");
+constexpr const char* kParagraphBreak = "\n\n";
+// "(pid" and a no-break space: a number stays on one line with its "(pid".
+constexpr std::string_view kPidBefore = "(pid ";
+constexpr const char* kPidJoined = "(pid\u00A0";
 
-QString Fact(const PreflightCheck& check, const char* name) {
+std::string Fact(const PreflightCheck& check, const char* name) {
     const auto found = check.facts.find(name);
-    return found == check.facts.end() ? QString() : QString::fromStdString(found->second);
+    return found == check.facts.end() ? std::string() : found->second;
 }
 
-QString Paragraph(int foundText, int fixText, const QString& fact = QString()) {
-    QString found = LoadText(foundText);
-    if (!fact.isEmpty()) {
-        found = found.arg(fact);
+std::string Paragraph(int foundText, int fixText, const std::string& fact = std::string()) {
+    std::string found = LoadText(foundText);
+    if (!fact.empty()) {
+        found = Utf8Text::Fill(found, {fact});
     }
-    return found + QStringLiteral("\n") + LoadText(fixText);
+    return found + "\n" + LoadText(fixText);
+}
+
+std::string JoinPids(std::string text) {
+    for (size_t at = text.find(kPidBefore); at != std::string::npos;
+         at = text.find(kPidBefore, at + 1)) {
+        text.replace(at, kPidBefore.size(), kPidJoined);
+    }
+    return text;
 }
 
 }  // namespace
@@ -54,7 +65,7 @@ std::vector<PreflightCheck> StartCheck::Run() {
     return Preflight(setup, PreflightTarget::Find(bus, emulated), bus).Run();
 }
 
-QString StartCheck::Finding(const PreflightCheck& check) {
+std::string StartCheck::Finding(const PreflightCheck& check) {
     if (check.id == Preflight::kAccessNormal) {
         return Paragraph(kMayNotOpenText, kInstallRuleText);
     }
@@ -62,11 +73,7 @@ QString StartCheck::Finding(const PreflightCheck& check) {
         return Paragraph(kNoUpdateModeRuleText, kInstallRuleText);
     }
     if (check.id == Preflight::kHolders) {
-        // "(pid 4711)" stays on one line with its number.
-        const QString holders =
-            Fact(check, "holders")
-                .replace(QStringLiteral("(pid "),
-                         QStringLiteral("(pid") + QChar(CKinsokuBreaker::kNoBreakSpace));
+        const std::string holders = JoinPids(Fact(check, "holders"));
         return Paragraph(kHoldersText, kCloseHoldersText, holders);
     }
     if (check.id == Preflight::kUsbPath) {
@@ -78,23 +85,23 @@ QString StartCheck::Finding(const PreflightCheck& check) {
     return Paragraph(kLowBatteryText, kConnectPowerText, Fact(check, "capacity"));
 }
 
-QString StartCheck::Findings(const std::vector<PreflightCheck>& checks) {
-    QStringList paragraphs;
+std::string StartCheck::Findings(const std::vector<PreflightCheck>& checks) {
+    std::string paragraphs;
     for (const Verdict verdict : {Verdict::kBlocking, Verdict::kWarning}) {
         for (const PreflightCheck& check : checks) {
             if (check.verdict == verdict) {
-                paragraphs.append(Finding(check));
+                paragraphs += (paragraphs.empty() ? "" : kParagraphBreak) + Finding(check);
             }
         }
     }
-    return paragraphs.join(kParagraphBreak);
+    return paragraphs;
 }
 
-QString StartCheck::BlockedText(const std::vector<PreflightCheck>& checks) {
+std::string StartCheck::BlockedText(const std::vector<PreflightCheck>& checks) {
     return LoadText(kCannotStartText) + kParagraphBreak + Findings(checks);
 }
 
-QString StartCheck::WarningText(const std::vector<PreflightCheck>& checks) {
+std::string StartCheck::WarningText(const std::vector<PreflightCheck>& checks) {
     return LoadText(kCheckFirstText) + kParagraphBreak + Findings(checks) + kParagraphBreak +
            LoadText(kGoOnQuestion);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
+#include <string>
 #include <vector>
 
 #include "preflight/PreflightCheck.h"
 #include "preflight/PreflightSetup.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 
@@ -14,9 +15,9 @@ class StartCheck {
   public:
     // Texts of the message box: its first line when a check blocks the update, when checks warn,
     // and the question after the warnings.
-    static constexpr int kCannotStartText = 4028;
-    static constexpr int kCheckFirstText = 4029;
-    static constexpr int kGoOnQuestion = 4030;
+    static constexpr int kCannotStartText = TextIds::kCannotStart;
+    static constexpr int kCheckFirstText = TextIds::kCheckFirst;
+    static constexpr int kGoOnQuestion = TextIds::kGoOnQuestion;
 
     // Where the checks look; tests install folders of their own. Null puts the system's back.
     static void InstallSetup(const PreflightSetup* setup);
@@ -27,13 +28,13 @@ class StartCheck {
 
     // What each failed check found and what to do, a paragraph each, blocking ones first; empty
     // when nothing failed.
-    static QString Findings(const std::vector<PreflightCheck>& checks);
+    static std::string Findings(const std::vector<PreflightCheck>& checks);
     // The box's text when a check blocks the update, and when checks only warn.
-    static QString BlockedText(const std::vector<PreflightCheck>& checks);
-    static QString WarningText(const std::vector<PreflightCheck>& checks);
+    static std::string BlockedText(const std::vector<PreflightCheck>& checks);
+    static std::string WarningText(const std::vector<PreflightCheck>& checks);
 
   private:
-    static QString Finding(const PreflightCheck& check);
+    static std::string Finding(const PreflightCheck& check);
 };
 
 }  // namespace krm

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "framework/FontWeight.h"
+
 namespace krm {
 
-QFont StatusFont::Bolder(const QFont& font) {
-    QFont bolder(font);
-    const int weight =
-        std::min(static_cast<int>(font.weight()) + kWeightRaise, static_cast<int>(QFont::Black));
-    bolder.setWeight(static_cast<QFont::Weight>(weight));
-    return bolder;
+int StatusFont::Bolder(int weight) {
+    return std::min(weight + kWeightRaise, FontWeight::kBlack);
 }
 
 }  // namespace krm

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
+#include "framework/Color.h"
+#include "ui/TextIds.h"
 
 namespace krm {
 
@@ -9,11 +9,12 @@ namespace krm {
 // beside them a warning icon and text 608 ("Warning") for those who do not see the colour.
 class StatusFont {
   public:
-    static inline const QColor kWarningColor = QColor(255, 0, 0);
+    static constexpr Color kWarningColor{255, 0, 0};
     static constexpr int kWeightRaise = 300;
-    static constexpr int kWarningCueText = 608;
+    static constexpr int kWarningCueText = TextIds::kWarningCue;
 
-    static QFont Bolder(const QFont& font);
+    // `weight` raised by kWeightRaise, at most the heaviest weight.
+    static int Bolder(int weight);
 };
 
 }  // namespace krm

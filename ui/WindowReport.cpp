@@ -3,6 +3,7 @@
 #include "report/PackageComponents.h"
 #include "report/ReportDevice.h"
 #include "ui/CAppFacts.h"
+#include "ui/Utf8Text.h"
 
 namespace krm {
 
@@ -26,11 +27,12 @@ std::string WindowReport::ProgramText() {
            std::to_string(facts.versionMinor) + "." + std::to_string(facts.versionBuild);
 }
 
-CLinkOwner::Versions WindowReport::VersionsOf(const std::array<QString, kComponentKinds>& shown) {
+CLinkOwner::Versions WindowReport::VersionsOf(
+    const std::array<std::string, kComponentKinds>& shown) {
     CLinkOwner::Versions versions;
     for (size_t kind = 0; kind < kComponentKinds; ++kind) {
-        if (!shown[kind].isEmpty() && shown[kind] != QStringLiteral("---")) {
-            versions[kind] = shown[kind].toStdWString();
+        if (!shown[kind].empty() && shown[kind] != "---") {
+            versions[kind] = Utf8Text::ToWide(shown[kind]);
         }
     }
     return versions;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <optional>
 #include <string>
@@ -22,7 +21,7 @@ class WindowReport {
     struct Facts {
         std::string packageSource;  // "carried" or "file"
         const std::array<ComponentSlot, kComponentKinds>* slots = nullptr;
-        std::array<QString, kComponentKinds> versions;  // as the window shows them
+        std::array<std::string, kComponentKinds> versions;  // as the window shows them
         std::vector<PreflightCheck> checks;
         std::optional<SupportReport::Update> update;
     };
@@ -33,7 +32,7 @@ class WindowReport {
     static std::string ProgramText();
     // The versions the window read, in the form the link owner hands them out; none where the
     // window shows none or "---".
-    static CLinkOwner::Versions VersionsOf(const std::array<QString, kComponentKinds>& shown);
+    static CLinkOwner::Versions VersionsOf(const std::array<std::string, kComponentKinds>& shown);
 };
 
 }  // namespace krm

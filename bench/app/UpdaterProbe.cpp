@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/EmulatedHidBus.h"
 #include "ui/CMainDlg.h"
+#include "ui/TextIds.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ using krm::bench::WindowDriver;
 constexpr std::chrono::milliseconds kIdleSpan{10000};
 // The update's pauses are run fast: its memory does not depend on them.
 constexpr uint32_t kUpdateSpeedup = 10;
-constexpr int kDeviceFoundText = 4000;
-constexpr int kNoDeviceText = 4001;
-constexpr int kUpdatedText = 4005;
 
 enum class Mode { kStartup, kUpdate, kIdlePresent, kIdleAbsent, kUnknown };
 
@@ -62,16 +60,17 @@ WindowDriver::Settled DriverFor(Mode mode) {
     if (mode == Mode::kUpdate) {
         return [started = false](CMainDlg& window) mutable {
             if (!started && window.State() == CMainDlg::Ready &&
-                window.StatusId() == kDeviceFoundText) {
+                window.StatusId() == krm::TextIds::kDeviceFound) {
                 started = true;
                 WindowDriver::ClickStart(window);
             } else if (window.State() == CMainDlg::Finished) {
                 ProbeChannel::Send("updated " + std::to_string(window.StatusId()));
-                std::_Exit(window.StatusId() == kUpdatedText ? 0 : 1);
+                std::_Exit(window.StatusId() == krm::TextIds::kUpdated ? 0 : 1);
             }
         };
     }
-    const int awaited = mode == Mode::kIdlePresent ? kDeviceFoundText : kNoDeviceText;
+    const int awaited =
+        mode == Mode::kIdlePresent ? krm::TextIds::kDeviceFound : krm::TextIds::kNoDevice;
     return [awaited, measuring = false](CMainDlg& window) mutable {
         if (!measuring && window.State() == CMainDlg::Ready && window.StatusId() == awaited) {
             measuring = true;

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 
-#include "framework/CPostedMessageEvent.h"
 #include "framework/CWinApp.h"
+#include "framework/qt/CPostedMessageEvent.h"
 #include "ui/CMainDlg.h"
 #include "workers/WorkerMessages.h"
 
@@ -15,7 +15,8 @@ constexpr int kAcceptChoice = 1002;
 constexpr int kOkButton = 1;
 
 void Click(QWidget* parent, int id) {
-    if (auto* button = parent->findChild<QAbstractButton*>(CDialog::ControlName(id))) {
+    const QString name = QString::fromStdString(CDialog::ControlName(id));
+    if (auto* button = parent->findChild<QAbstractButton*>(name)) {
         button->click();
     }
 }
@@ -36,7 +37,7 @@ void WindowDriver::AcceptLicence(QWidget* licence) {
 }
 
 void WindowDriver::ClickStart(CMainDlg& window) {
-    Click(window.Widget(), CMainDlg::kStartButton);
+    window.ClickDlgItem(CMainDlg::kStartButton);
 }
 
 bool WindowDriver::eventFilter(QObject* /*watched*/, QEvent* event) {

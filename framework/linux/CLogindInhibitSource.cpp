@@ -24,8 +24,8 @@ CSleepInhibitor::Source& CSleepInhibitor::SystemSource() {
 
 CLogindInhibitSource::CLogindInhibitSource(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-void CLogindInhibitSource::Inhibit(const QString& what, const QString& who, const QString& why,
-                                   Granted granted) {
+void CLogindInhibitSource::Inhibit(const std::string& what, const std::string& who,
+                                   const std::string& why, Granted granted) {
     if (!bus_.isConnected()) {
         granted(-1);
         return;
@@ -35,7 +35,8 @@ void CLogindInhibitSource::Inhibit(const QString& what, const QString& who, cons
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << what << who << why << QStringLiteral("block");
+    call << QString::fromStdString(what) << QString::fromStdString(who)
+         << QString::fromStdString(why) << QStringLiteral("block");
     const auto timeout =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::RealDuration(kCallTimeoutMs));
     const int timeoutMs = std::max(1, static_cast<int>(timeout.count()));

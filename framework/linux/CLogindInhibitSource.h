@@ -21,7 +21,7 @@ class CLogindInhibitSource : public CSleepInhibitor::Source {
     // Asks logind on `bus`: the system bus in the program, a private bus in tests.
     explicit CLogindInhibitSource(QDBusConnection bus);
 
-    void Inhibit(const QString& what, const QString& who, const QString& why,
+    void Inhibit(const std::string& what, const std::string& who, const std::string& why,
                  Granted granted) override;
     void Release(int lock) override;
 

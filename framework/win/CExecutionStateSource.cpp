@@ -11,7 +11,7 @@ CSleepInhibitor::Source& CSleepInhibitor::SystemSource() {
 
 // The state belongs to the calling thread: Acquire and Release both run on the window's thread.
 // Setting it never waits, so the answer is given at once.
-void CExecutionStateSource::Inhibit(const QString&, const QString&, const QString&,
+void CExecutionStateSource::Inhibit(const std::string&, const std::string&, const std::string&,
                                     Granted granted) {
     granted(SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) != 0 ? 0 : -1);
 }

@@ -8,7 +8,7 @@ namespace krm {
 // has no lock for shutdown or the lid here; the state covers system sleep and the idle timer.
 class CExecutionStateSource : public CSleepInhibitor::Source {
   public:
-    void Inhibit(const QString& what, const QString& who, const QString& why,
+    void Inhibit(const std::string& what, const std::string& who, const std::string& why,
                  Granted granted) override;
     void Release(int lock) override;
 };

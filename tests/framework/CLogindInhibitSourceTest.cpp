@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "framework/CSleepInhibitor.h"
 #include "framework/linux/CLogindInhibitSource.h"
@@ -21,8 +22,8 @@ namespace {
 
 const QString kHost = QStringLiteral("krm-inhibit-host");
 const QString kLogind = QStringLiteral("krm-inhibit-logind");
-const QString kWho = QStringLiteral("KRM-2468 FW-Updater");
-const QString kWhy = QStringLiteral("Writing firmware into the KRM-2468");
+const std::string kWho = "KRM-2468 FW-Updater";
+const std::string kWhy = "Writing firmware into the KRM-2468";
 
 class LogindInhibitTest : public ::testing::Test {
   protected:
@@ -76,8 +77,10 @@ TEST_F(LogindInhibitTest, LockIsKeptUntilRelease) {
     ASSERT_TRUE(WaitFor([&] { return inhibitor.Held(); }));
     EXPECT_FALSE(inhibitor.Asking());
     ASSERT_EQ(logind_.Calls().size(), 1);
-    EXPECT_EQ(logind_.Calls()[0], (QVariantList{QString::fromLatin1(CSleepInhibitor::kWhat), kWho,
-                                                kWhy, QStringLiteral("block")}));
+    EXPECT_EQ(
+        logind_.Calls()[0],
+        (QVariantList{QString::fromLatin1(CSleepInhibitor::kWhat), QString::fromStdString(kWho),
+                      QString::fromStdString(kWhy), QStringLiteral("block")}));
 
     // The answer itself is gone; the lock lives on in the inhibitor.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,9 +9,10 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
-#include "framework/CAccessibility.h"
 #include "framework/CDialog.h"
 #include "framework/WindowsConstants.h"
+#include "framework/qt/CAccessibility.h"
+#include "framework/qt/CDialogFace.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
@@ -36,7 +37,7 @@ std::string DescriptionOf(QWidget* widget) {
 }
 
 std::string Text(int id) {
-    return LoadText(id).toStdString();
+    return LoadText(id);
 }
 
 // Every shown control of `window` that has no name, as "objectName (role)".
@@ -57,11 +58,13 @@ QStringList UnnamedControls(QWidget* window) {
 class AccessibilityTest : public UiFixture, public ::testing::WithParamInterface<int> {
   protected:
     static QLabel* Label(const CDialog& dialog, int id) {
-        return qobject_cast<QLabel*>(dialog.GetDlgItem(id));
+        return qobject_cast<QLabel*>(CDialogFace::Control(dialog, id));
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
     static std::string ButtonName(int textId) {
-        return LoadText(textId).remove(u'&').toStdString();
+        std::string name = LoadText(textId);
+        std::erase(name, '&');
+        return name;
     }
     static bool LabelledBy(QWidget* box, QWidget* label) {
         for (const auto& [other, relation] : Accessible(box)->relations(QAccessible::Label)) {
@@ -77,22 +80,22 @@ class AccessibilityTest : public UiFixture, public ::testing::WithParamInterface
 // itself stays as the string table has it, in red and bold.
 void ExpectWarningCue(const CDialog& dialog, int id, int textId, bool warning) {
     SCOPED_TRACE(::testing::Message() << "text " << textId);
-    auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(id));
+    auto* label = qobject_cast<QLabel*>(CDialogFace::Control(dialog, id));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(dialog.GetDlgItemText(id).toStdString(), Text(textId));
+    EXPECT_EQ(dialog.GetDlgItemText(id), Text(textId));
     EXPECT_EQ(NameOf(label), Text(textId));
     EXPECT_EQ(DescriptionOf(label), warning ? Text(StatusFont::kWarningCueText) : "");
     EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(255, 0, 0), warning);
     QLabel* cue = CAccessibility::WarningCue(label);
-    EXPECT_EQ(cue != nullptr && cue->isVisibleTo(dialog.Widget()), warning);
+    EXPECT_EQ(cue != nullptr && cue->isVisibleTo(CDialogFace::Widget(dialog)), warning);
     if (warning && cue != nullptr) {
         EXPECT_FALSE(cue->pixmap().isNull());
         EXPECT_EQ(NameOf(cue), Text(StatusFont::kWarningCueText));
         // Clear of the text and of every other control.
         const QRect text = label->contentsRect().translated(label->pos());
         EXPECT_FALSE(cue->geometry().intersects(text)) << "cue over the text";
-        for (QWidget* other :
-             dialog.Widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget* other : CDialogFace::Widget(dialog)->findChildren<QWidget*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
             EXPECT_TRUE(other == cue || other == label || other->isHidden() ||
                         !other->geometry().intersects(cue->geometry()))
                 << "cue over " << other->objectName().toStdString();
@@ -107,7 +110,8 @@ TEST_P(AccessibilityTest, LicenceControlsAreNamedAndTheAgreementIsNamedAfterTheW
     QAccessible::Role agreementRole = QAccessible::NoRole;
     auto dialog = OpenMainDialog([&](QWidget* licence) {
         unnamed = UnnamedControls(licence);
-        auto* view = licence->findChild<QTextEdit*>(CDialog::ControlName(CLicenseDlg::kTextView));
+        auto* view = licence->findChild<QTextEdit*>(
+            QString::fromStdString(CDialog::ControlName(CLicenseDlg::kTextView)));
         agreementName = NameOf(view);
         agreementRole = Accessible(view)->role();
         ModalDriver::AcceptLicence()(licence);
@@ -125,32 +129,32 @@ TEST_P(AccessibilityTest, VersionBoxesAreNamedAfterTheirLabelsAndEveryControlIsN
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
     ASSERT_TRUE(WaitFor([&] { return TextOf(*dialog, CMainDlg::kCurrentVersionBox) == "3.12"; }));
 
-    const QStringList unnamed = UnnamedControls(dialog->Widget());
+    const QStringList unnamed = UnnamedControls(CDialogFace::Widget(*dialog));
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
     struct Box {
         int box;
         int label;
-        QString version;
+        std::string version;
     };
     for (const Box& box : {Box{CMainDlg::kCurrentVersionBox, CMainDlg::kCurrentLabel, "3.12"},
                            Box{CMainDlg::kUpdatedVersionBox, CMainDlg::kUpdatedLabel, "3.13"}}) {
-        QWidget* widget = dialog->GetDlgItem(box.box);
-        QWidget* label = dialog->GetDlgItem(box.label);
-        EXPECT_EQ(NameOf(widget), (TextOf(*dialog, box.label) + u' ' + box.version).toStdString());
+        QWidget* widget = CDialogFace::Control(*dialog, box.box);
+        QWidget* label = CDialogFace::Control(*dialog, box.label);
+        EXPECT_EQ(NameOf(widget), TextOf(*dialog, box.label) + ' ' + box.version);
         EXPECT_TRUE(LabelledBy(widget, label)) << "box " << box.box;
     }
-    EXPECT_EQ(NameOf(dialog->GetDlgItem(CMainDlg::kStatusLine)), Text(4000));
+    EXPECT_EQ(NameOf(CDialogFace::Control(*dialog, CMainDlg::kStatusLine)), Text(4000));
     for (const auto& [id, textId] :
          {std::pair{CMainDlg::kStartButton, 607}, std::pair{CMainDlg::kCloseButton, 601}}) {
-        EXPECT_EQ(Accessible(dialog->GetDlgItem(id))->role(), QAccessible::Button);
-        EXPECT_EQ(NameOf(dialog->GetDlgItem(id)), ButtonName(textId));
+        EXPECT_EQ(Accessible(CDialogFace::Control(*dialog, id))->role(), QAccessible::Button);
+        EXPECT_EQ(NameOf(CDialogFace::Control(*dialog, id)), ButtonName(textId));
     }
 
     // A version that changes renames its box.
     UnplugDevice();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
-    EXPECT_EQ(NameOf(dialog->GetDlgItem(CMainDlg::kCurrentVersionBox)),
-              TextOf(*dialog, CMainDlg::kCurrentLabel).toStdString());
+    EXPECT_EQ(NameOf(CDialogFace::Control(*dialog, CMainDlg::kCurrentVersionBox)),
+              TextOf(*dialog, CMainDlg::kCurrentLabel));
     CloseMainDialog(dialog);
 }
 
@@ -162,7 +166,7 @@ TEST_F(AccessibilityTest, WarningCueFollowsTheStatusLine) {
     PlugDevice("uamc=3.12,fwup=3.12");
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
     ExpectWarningCue(*dialog, CMainDlg::kStatusLine, 4000, true);
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     ASSERT_TRUE(StatusIs(*dialog, 4004));
     ExpectWarningCue(*dialog, CMainDlg::kStatusLine, 4004, false);
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 60000));
@@ -175,9 +179,9 @@ TEST_P(AccessibilityTest, ProgressWindowNamesItsBarAndExposesItsValue) {
     CFirmUpProgressDlg progress;
     ASSERT_TRUE(progress.Create(nullptr));
     progress.ShowWindow(true);
-    const QStringList unnamed = UnnamedControls(progress.Widget());
+    const QStringList unnamed = UnnamedControls(CDialogFace::Widget(progress));
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
-    QWidget* bar = progress.GetDlgItem(CFirmUpProgressDlg::kProgressBar);
+    QWidget* bar = CDialogFace::Control(progress, CFirmUpProgressDlg::kProgressBar);
     EXPECT_EQ(NameOf(bar), Text(505));
     ASSERT_TRUE(CDialog::Post(progress.Handle(), CFirmUpProgressDlg::kProgressMessage, 42, 0));
     ASSERT_TRUE(WaitFor([&] { return progress.ProgressPosition() == 42; }));

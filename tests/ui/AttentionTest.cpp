@@ -5,7 +5,8 @@
 #include <QApplication>
 #include <vector>
 
-#include "framework/CWindowAlert.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CWindowAlert.h"
 #include "tests/ui/UiFixture.h"
 
 namespace krm::test {
@@ -34,9 +35,9 @@ TEST_P(AttentionTest, ResultReachesTheUserWhereverTheWindowIs) {
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
-    QWidget* window = dialog->Widget();
+    QWidget* window = CDialogFace::Widget(*dialog);
     if (GetParam().minimised) {
         window->showMinimized();
     }
@@ -50,7 +51,7 @@ TEST_P(AttentionTest, ResultReachesTheUserWhereverTheWindowIs) {
         EXPECT_TRUE(alerts.empty());
     }
     EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }));
-    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kCloseButton)->hasFocus());
+    EXPECT_TRUE((dialog->GetFocusedDlgItem() == CMainDlg::kCloseButton));
     CloseMainDialog(dialog);
 }
 

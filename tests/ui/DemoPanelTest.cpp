@@ -13,6 +13,7 @@
 #include "demo/CDemoApp.h"
 #include "demo/CDevicePanel.h"
 #include "emulator/CModelSettingsParser.h"
+#include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CFirmUpProgressDlg.h"
@@ -137,7 +138,7 @@ TEST_F(DemoPanelTest, PanelStandsBesideTheUpdaterAndLeavesItTheKeyboard) {
         // The activation that showing the panel may bring has arrived once it is exposed.
         EXPECT_TRUE(WaitFor([panel] { return panel->windowHandle()->isExposed(); }));
         QCoreApplication::processEvents();
-        mainWindow = demo.mainWindow->Widget();
+        mainWindow = CDialogFace::Widget(*demo.mainWindow);
         active = QApplication::activeWindow();
         CFirmUpProgressDlg progress;
         EXPECT_TRUE(progress.Create(demo.mainWindow));
@@ -145,7 +146,7 @@ TEST_F(DemoPanelTest, PanelStandsBesideTheUpdaterAndLeavesItTheKeyboard) {
         progress.CenterWindow();
         panelFrame = panel->frameGeometry();
         mainFrame = mainWindow->frameGeometry();
-        progressFrame = progress.Widget()->frameGeometry();
+        progressFrame = CDialogFace::Widget(progress)->frameGeometry();
         progress.DestroyWindow();
         CWinApp::PostQuitMessage(2);
     });

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "framework/qt/CDialogFace.h"
 #include "resources/CarriedPackage.h"
 #include "resources/PackageBuilder.h"
 #include "tests/support/FaultCell.h"
@@ -20,7 +21,7 @@ namespace {
 class DroppedPackageTest : public UiFixture {
   protected:
     static void Drop(CMainDlg& dialog, const QString& path) {
-        EXPECT_TRUE(UserInput::DropFile(dialog.Widget(), path)) << "drop refused";
+        EXPECT_TRUE(UserInput::DropFile(CDialogFace::Widget(dialog), path)) << "drop refused";
     }
     static std::vector<uint8_t> Newer() {
         return PackageBuilder()
@@ -110,16 +111,17 @@ TEST_F(DroppedPackageTest, OtherDropsAreRefusedBeforeTheyReachTheWindow) {
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4001; }));
     const QString newer = Write("newer.bin", Newer());
-    EXPECT_FALSE(UserInput::DropUrls(dialog->Widget(), {QUrl("https://example.com/newer.bin")}));
-    EXPECT_FALSE(UserInput::DropUrls(dialog->Widget(), {}));
+    EXPECT_FALSE(
+        UserInput::DropUrls(CDialogFace::Widget(*dialog), {QUrl("https://example.com/newer.bin")}));
+    EXPECT_FALSE(UserInput::DropUrls(CDialogFace::Widget(*dialog), {}));
     CFirmUpProgressDlg progress;
     ASSERT_TRUE(progress.Create(nullptr));
     progress.ShowWindow(true);
-    EXPECT_FALSE(UserInput::DropFile(progress.Widget(), newer));
+    EXPECT_FALSE(UserInput::DropFile(CDialogFace::Widget(progress), newer));
     progress.DestroyWindow();
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.13");
     // The window itself takes it.
-    EXPECT_TRUE(UserInput::DropFile(dialog->Widget(), newer));
+    EXPECT_TRUE(UserInput::DropFile(CDialogFace::Widget(*dialog), newer));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.14");
     CloseMainDialog(dialog);
 }
@@ -134,10 +136,10 @@ TEST_F(DroppedPackageTest, DropWhileTheUpdateRunsIsRefusedAndTheUpdateWritesItsP
     ASSERT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), kMatrixVersion);
     const QString newer = Write("newer.bin", Newer());
 
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
     // The window has not yet handled a message since the start: the update cannot have ended.
-    EXPECT_FALSE(UserInput::DropFile(dialog->Widget(), newer));
+    EXPECT_FALSE(UserInput::DropFile(CDialogFace::Widget(*dialog), newer));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), kMatrixVersion);
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), 4005);

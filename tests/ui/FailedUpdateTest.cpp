@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demo/CDevicePanel.h"
+#include "framework/qt/CDialogFace.h"
 #include "tests/ui/UiFixture.h"
 
 namespace krm::test {
@@ -33,19 +34,16 @@ std::vector<FailureCase> Cases();
 
 class FailedUpdateTest : public UiFixture, public ::testing::WithParamInterface<FailureCase> {
   protected:
-    static void Click(CDialog& dialog, int id) {
-        qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
-    }
+    static void Click(CDialog& dialog, int id) { dialog.ClickDlgItem(id); }
     static bool StartEnabled(const CDialog& dialog) {
-        return dialog.GetDlgItem(CMainDlg::kStartButton)->isEnabled();
+        return dialog.IsDlgItemEnabled(CMainDlg::kStartButton);
     }
     static std::string Status(const CDialog& dialog) {
-        return TextOf(dialog, CMainDlg::kStatusLine).toStdString();
+        return TextOf(dialog, CMainDlg::kStatusLine);
     }
     static std::string Reason(const CDialog& dialog) {
-        QWidget* reason = dialog.GetDlgItem(CMainDlg::kFailureReason);
-        return reason->isHidden() ? std::string()
-                                  : TextOf(dialog, CMainDlg::kFailureReason).toStdString();
+        QWidget* reason = CDialogFace::Control(dialog, CMainDlg::kFailureReason);
+        return reason->isHidden() ? std::string() : TextOf(dialog, CMainDlg::kFailureReason);
     }
     static std::string Lines(const char* first, const char* second) {
         return std::string(first) + "\n" + second;
@@ -62,14 +60,15 @@ TEST_P(FailedUpdateTest, SaysWhyAndASecondTryFromTheSameWindowSucceeds) {
     PlugDevice(run.settings);
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
-    const int heightBefore = dialog->Widget()->height();
+    const int heightBefore = CDialogFace::Widget(*dialog)->height();
 
     RunUpdate(*dialog);
     EXPECT_EQ(dialog->StatusId(), 4006);
     EXPECT_TRUE(Status(*dialog).starts_with(kFailed)) << Status(*dialog);
     EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_EQ(Reason(*dialog), run.reason);
-    EXPECT_GT(dialog->Widget()->height(), heightBefore) << "no room was made for the reason";
+    EXPECT_GT(CDialogFace::Widget(*dialog)->height(), heightBefore)
+        << "no room was made for the reason";
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
 
     if (run.before == Before::Replug) {
@@ -85,16 +84,16 @@ TEST_P(FailedUpdateTest, SaysWhyAndASecondTryFromTheSameWindowSucceeds) {
         return StartEnabled(*dialog) && Status(*dialog) == Lines(kFailed, run.pressStart) &&
                TextOf(*dialog, CMainDlg::kCurrentVersionBox) == run.versionBack;
     })) << Status(*dialog)
-        << " | " << TextOf(*dialog, CMainDlg::kCurrentVersionBox).toStdString();
+        << " | " << TextOf(*dialog, CMainDlg::kCurrentVersionBox);
     EXPECT_EQ(Reason(*dialog), run.reason) << "the reason stays";
     EXPECT_EQ(dialog->State(), CMainDlg::Finished);
 
     RunUpdate(*dialog);
     EXPECT_EQ(Status(*dialog), "Firmware has been updated.");
     EXPECT_EQ(Reason(*dialog), "");
-    EXPECT_EQ(dialog->Widget()->height(), heightBefore);
+    EXPECT_EQ(CDialogFace::Widget(*dialog)->height(), heightBefore);
     EXPECT_FALSE(StartEnabled(*dialog));
-    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kUpdatedVersionBox)->isEnabled());
+    EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kUpdatedVersionBox));
     ASSERT_TRUE(WaitFor([&] { return TextOf(*dialog, CMainDlg::kCurrentVersionBox) == "3.13"; }));
     EXPECT_TRUE(Device().WithModel([](CDeviceModel& model) {
         return model.Mode() == ModelMode::Normal && model.Version(kKindUamc) == "3.13" &&
@@ -113,14 +112,13 @@ TEST_F(UiFixture, DeviceBackInNormalModeShowsItsVersionAfterTheFailure) {
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
     panel.ArmFault(kComesBackInNormalMode);
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     const bool onBus = Device().WithModel(
         [](CDeviceModel& model) { return model.IsOnBus() && model.Mode() == ModelMode::Normal; });
     ASSERT_TRUE(onBus);
     EXPECT_TRUE(WaitFor([&] { return TextOf(*dialog, CMainDlg::kCurrentVersionBox) == "3.12"; }))
-        << "the box reads \"" << TextOf(*dialog, CMainDlg::kCurrentVersionBox).toStdString()
-        << "\"";
+        << "the box reads \"" << TextOf(*dialog, CMainDlg::kCurrentVersionBox) << "\"";
     CloseMainDialog(dialog);
 }
 

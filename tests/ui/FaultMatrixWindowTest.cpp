@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "tests/support/FaultCell.h"
 #include "tests/support/MatrixPackage.h"
@@ -33,12 +34,11 @@ struct WindowOutcome {
     int result = 1;
     int statusId = 0;
     bool warning = false;
-    QString closeText;
-    QString reason;  // under the status line; empty while hidden
+    std::string closeText;
+    std::string reason;  // under the status line; empty while hidden
 
     std::string Text() const {
-        return std::to_string(statusId) + (warning ? " red bold" : " plain") + ", " +
-               closeText.toStdString();
+        return std::to_string(statusId) + (warning ? " red bold" : " plain") + ", " + closeText;
     }
 };
 
@@ -60,13 +60,13 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         Clock::SetSpeedup(kMatrixFindSpeedup);
         auto dialog = OpenMainDialog<ResultRecordingDlg>();
         ASSERT_TRUE(WaitFor([&] { return dialog->StatusId() == 4000; }));
-        ASSERT_TRUE(UserInput::DropFile(dialog->Widget(), package_));
+        ASSERT_TRUE(UserInput::DropFile(CDialogFace::Widget(*dialog), package_));
         ASSERT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), kMatrixVersion);
         const auto& versions = dialog->DeviceVersions();
         if (versions[kKindUamc] == kMatrixVersion && versions[kKindFwup] == kMatrixVersion) {
             modals.Then(ModalDriver::ClickButtonWithText("OK"));  // "No update needed"
         }
-        qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+        dialog->ClickDlgItem(CMainDlg::kStartButton);
         ASSERT_EQ(dialog->State(), CMainDlg::Updating);
         Clock::SetSpeedup(speedup);
         ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
@@ -75,13 +75,13 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         outcome->statusId = dialog->StatusId();
         outcome->warning = StatusLineIsRedAndBold(*dialog);
         outcome->closeText = TextOf(*dialog, CMainDlg::kCloseButton);
-        if (!dialog->GetDlgItem(CMainDlg::kFailureReason)->isHidden()) {
+        if (!!dialog->IsDlgItemVisible(CMainDlg::kFailureReason)) {
             outcome->reason = TextOf(*dialog, CMainDlg::kFailureReason);
         }
         EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
         // After a failure Start comes back with the device, which may already be there.
         if (outcome->result == 0) {
-            EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+            EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
         }
         Clock::SetSpeedup(kMatrixFindSpeedup);
         UserInput::PressKey(Qt::Key_Escape);
@@ -99,7 +99,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         EXPECT_EQ(outcome.statusId, outcome.result == 0 ? 4005 : 4006);
         EXPECT_EQ(outcome.warning, outcome.result != 0);
         EXPECT_EQ(outcome.closeText, "Close");
-        EXPECT_EQ(outcome.reason.isEmpty(), outcome.result == 0) << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.reason.empty(), outcome.result == 0) << outcome.reason;
     }
 
     QTemporaryDir directory_;

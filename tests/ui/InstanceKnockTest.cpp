@@ -9,6 +9,7 @@
 #include "app/CUpdaterApp.h"
 #include "framework/CDialog.h"
 #include "framework/CInstanceKnock.h"
+#include "framework/qt/CDialogFace.h"
 #include "platform/CNamedMutex.h"
 #include "tests/ui/UiFixture.h"
 
@@ -34,12 +35,12 @@ TEST_F(InstanceKnockTest, SecondCopyKnocksAtADoorOnlyItsUserCanOpen) {
     CInstanceKnock door([&knocks] { ++knocks; });
     ASSERT_TRUE(door.Listen(CUpdaterApp::kMutexName));
     struct stat status {};
-    ASSERT_EQ(stat(qPrintable(CInstanceKnock::ServerName(CUpdaterApp::kMutexName)), &status), 0);
+    ASSERT_EQ(stat(CInstanceKnock::ServerName(CUpdaterApp::kMutexName).c_str(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 077, 0u);
 
     ModalDriver::BoxSeen box;
-    modals.Then(ModalDriver::RecordBox(&box, QStringLiteral("OK")));
+    modals.Then(ModalDriver::RecordBox(&box, "OK"));
     {
         CUpdaterApp second;
         EXPECT_EQ(second.Run(), CWinApp::kNotRunExitCode);
@@ -58,11 +59,12 @@ TEST_F(InstanceKnockTest, FirstCopyComesToTheFrontWhenKnockedAt) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         CDialog* main = first.mainWindow;
-        if (tried || main == nullptr || !main->HasWindow() || !main->Widget()->isVisible()) {
+        if (tried || main == nullptr || !main->HasWindow() ||
+            !CDialogFace::Widget(*main)->isVisible()) {
             return;
         }
         tried = true;
-        QWidget* window = main->Widget();
+        QWidget* window = CDialogFace::Widget(*main);
         window->showMinimized();
         otherProgram.show();
         otherProgram.activateWindow();
@@ -81,7 +83,7 @@ TEST_F(InstanceKnockTest, FirstCopyComesToTheFrontWhenKnockedAt) {
 }
 
 TEST(InstanceKnockAloneTest, NobodyToKnockAt) {
-    EXPECT_FALSE(CInstanceKnock::Knock(QStringLiteral("KRM-NOBODY-LISTENS")));
+    EXPECT_FALSE(CInstanceKnock::Knock("KRM-NOBODY-LISTENS"));
 }
 
 }  // namespace

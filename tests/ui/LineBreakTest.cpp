@@ -8,7 +8,10 @@
 #include <QTextLayout>
 
 #include "framework/CDialog.h"
-#include "framework/CKinsokuBreaker.h"
+#include "framework/FontWeight.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CKinsokuBreaker.h"
+#include "framework/qt/CLabelFit.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/AppText.h"
 #include "ui/CFirmUpProgressDlg.h"
@@ -91,7 +94,7 @@ QStringList LaidOutLines(const QLabel& label) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    const int width = CDialog::TextWidth(label, label.font());
+    const int width = CLabelFit::TextWidth(label, label.font());
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -148,7 +151,7 @@ void ExpectShowsWhole(const QLabel& label, const QString& text) {
     ExpectWellBroken(lines, text);
     const QFontMetrics metrics(label.font());
     const QRect measured =
-        metrics.boundingRect(QRect(0, 0, CDialog::TextWidth(label, label.font()), 10000),
+        metrics.boundingRect(QRect(0, 0, CLabelFit::TextWidth(label, label.font()), 10000),
                              Qt::TextWordWrap | Qt::AlignLeft, label.text());
     EXPECT_LE(measured.height(), label.contentsRect().height()) << qPrintable(shown);
     // The lines checked here are the ones the label draws.
@@ -166,15 +169,13 @@ class StatusBoxTest : public UiFixture, public ::testing::WithParamInterface<Sta
 TEST_P(StatusBoxTest, EveryStatusTextShowsWholeAndWellBrokenInItsBox) {
     SetLanguage(GetParam().language);
     auto dialog = OpenMainDialog();
-    auto* status = qobject_cast<QLabel*>(dialog->GetDlgItem(CMainDlg::kStatusLine));
+    auto* status = qobject_cast<QLabel*>(CDialogFace::Control(*dialog, CMainDlg::kStatusLine));
     ASSERT_NE(status, nullptr);
-    const QString text = LoadText(GetParam().textId);
-    for (const bool bold : {false, true}) {
-        QFont font = dialog->Widget()->font();
-        font.setBold(bold);
-        dialog->SetDlgItemFont(CMainDlg::kStatusLine, font);
+    const std::string text = LoadText(GetParam().textId);
+    for (const int weight : {FontWeight::kNormal, FontWeight::kBold}) {
+        dialog->SetDlgItemFontWeight(CMainDlg::kStatusLine, weight);
         dialog->SetDlgItemText(CMainDlg::kStatusLine, text);
-        ExpectShowsWhole(*status, text);
+        ExpectShowsWhole(*status, QString::fromStdString(text));
     }
     CloseMainDialog(dialog);
 }
@@ -203,9 +204,10 @@ TEST_P(ProgressBoxTest, WarningShowsWholeAndWellBroken) {
     SetLanguage(GetParam());
     CFirmUpProgressDlg progress;
     ASSERT_TRUE(progress.Create(nullptr));
-    auto* warning = qobject_cast<QLabel*>(progress.GetDlgItem(CFirmUpProgressDlg::kWarningText));
+    auto* warning =
+        qobject_cast<QLabel*>(CDialogFace::Control(progress, CFirmUpProgressDlg::kWarningText));
     ASSERT_NE(warning, nullptr);
-    ExpectShowsWhole(*warning, LoadText(4002));
+    ExpectShowsWhole(*warning, QString::fromStdString(LoadText(4002)));
     progress.DestroyWindow();
 }
 

@@ -8,6 +8,7 @@
 
 #include "framework/CDialog.h"
 #include "framework/WindowsConstants.h"
+#include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
@@ -23,10 +24,10 @@ namespace {
 class MainDialogTest : public UiFixture {
   protected:
     static QLabel* Label(const CDialog& dialog, int id) {
-        return qobject_cast<QLabel*>(dialog.GetDlgItem(id));
+        return qobject_cast<QLabel*>(CDialogFace::Control(dialog, id));
     }
     static bool IsEnabled(const CDialog& dialog, int id) {
-        return dialog.GetDlgItem(id) != nullptr && dialog.GetDlgItem(id)->isEnabled();
+        return CDialogFace::Control(dialog, id) != nullptr && dialog.IsDlgItemEnabled(id);
     }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
 };
@@ -37,9 +38,12 @@ TEST_F(MainDialogTest, LicenceStartsDeclinedAndOkFollowsTheAcceptButton) {
     bool okAfterAccept = false;
     bool okAfterDecline = true;
     auto dialog = OpenMainDialog([&](QWidget* licence) {
-        auto* accept = licence->findChild<QAbstractButton*>(CDialog::ControlName(1002));
-        auto* decline = licence->findChild<QAbstractButton*>(CDialog::ControlName(1003));
-        auto* ok = licence->findChild<QAbstractButton*>(CDialog::ControlName(IDOK));
+        auto* accept = licence->findChild<QAbstractButton*>(
+            QString::fromStdString(CDialog::ControlName(1002)));
+        auto* decline = licence->findChild<QAbstractButton*>(
+            QString::fromStdString(CDialog::ControlName(1003)));
+        auto* ok = licence->findChild<QAbstractButton*>(
+            QString::fromStdString(CDialog::ControlName(IDOK)));
         checkedAtStart = decline->isChecked() && !accept->isChecked();
         okAtStart = ok->isEnabled();
         accept->click();
@@ -74,8 +78,12 @@ TEST_P(DeclineTest, DecliningEndsWithExitCodeTwoBeforeAnyDeviceIsLookedFor) {
         [](QWidget* licence) { UserInput::RequestClose(licence); },
         // Accept chosen but OK never pressed: Cancel still declines.
         [](QWidget* licence) {
-            licence->findChild<QAbstractButton*>(CDialog::ControlName(1002))->click();
-            licence->findChild<QAbstractButton*>(CDialog::ControlName(IDCANCEL))->click();
+            licence->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(1002)))
+                ->click();
+            licence
+                ->findChild<QAbstractButton*>(
+                    QString::fromStdString(CDialog::ControlName(IDCANCEL)))
+                ->click();
         },
     };
     PlugDevice("uamc=3.12,fwup=3.12");
@@ -98,12 +106,12 @@ TEST_F(MainDialogTest, NoDeviceShowsTheConnectWarningAndTheCarriedVersion) {
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.13");
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Cancel");
-    EXPECT_EQ(dialog->WindowText(), "KRM-2468 FW-Updater");
+    EXPECT_EQ(dialog->GetWindowText(), "KRM-2468 FW-Updater");
     // The template boxes are hidden behind their clones; only column 0 shows.
-    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kCurrentVersionTemplate)->isVisible());
-    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kCurrentVersionBox)->isVisible());
-    EXPECT_FALSE(dialog->GetDlgItem(1012)->isVisible());
-    EXPECT_FALSE(dialog->GetDlgItem(1022)->isVisible());
+    EXPECT_FALSE(dialog->IsDlgItemVisible(CMainDlg::kCurrentVersionTemplate));
+    EXPECT_TRUE(dialog->IsDlgItemVisible(CMainDlg::kCurrentVersionBox));
+    EXPECT_FALSE(dialog->IsDlgItemVisible(1012));
+    EXPECT_FALSE(dialog->IsDlgItemVisible(1022));
     CloseMainDialog(dialog);
 }
 
@@ -137,7 +145,7 @@ TEST_F(MainDialogTest, DeviceThisUserMayNotOpenIsNamedAndTheFlowResumesOnceItOpe
     SetDeviceOpenable(false);
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kAccessDeniedText); }));
-    EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
+    EXPECT_NE(TextOf(*dialog, CMainDlg::kStatusLine).find("70-krm2468.rules"), std::string::npos);
     EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
 
@@ -221,7 +229,10 @@ TEST_F(MainDialogTest, EscClosesWithExitCodeTwoAndEnterDoesNothingInReady) {
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
     ASSERT_TRUE(WaitFor(
-        [&] { return QApplication::focusWidget() == dialog->GetDlgItem(CMainDlg::kCloseButton); },
+        [&] {
+            return QApplication::focusWidget() ==
+                   CDialogFace::Control(*dialog, CMainDlg::kCloseButton);
+        },
         2000));
     std::set<QWidget*> focused;
     for (int tabs = 0; tabs < 4; ++tabs) {
@@ -232,7 +243,7 @@ TEST_F(MainDialogTest, EscClosesWithExitCodeTwoAndEnterDoesNothingInReady) {
         EXPECT_EQ(dialog->State(), CMainDlg::Ready);
         UserInput::PressKey(Qt::Key_Tab);
     }
-    EXPECT_TRUE(focused.contains(dialog->GetDlgItem(CMainDlg::kStartButton)));
+    EXPECT_TRUE(focused.contains(CDialogFace::Control(*dialog, CMainDlg::kStartButton)));
     UserInput::PressKey(Qt::Key_Escape);
     EXPECT_EQ(NextQuitCode(), 2);
     EXPECT_EQ(dialog->State(), CMainDlg::Closing);
@@ -244,12 +255,13 @@ TEST_F(MainDialogTest, CancelButtonAndCloseBoxEndWithExitCodeTwo) {
         auto dialog = OpenMainDialog();
         ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
         if (closeBox) {
-            EXPECT_FALSE(UserInput::RequestClose(dialog->Widget()));
+            EXPECT_FALSE(UserInput::RequestClose(CDialogFace::Widget(*dialog)));
         } else {
-            qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kCloseButton))->click();
+            dialog->ClickDlgItem(CMainDlg::kCloseButton);
         }
         EXPECT_EQ(NextQuitCode(), 2) << (closeBox ? "close box" : "Cancel");
-        EXPECT_TRUE(dialog->Widget()->isVisible()) << "the window stays until the program ends";
+        EXPECT_TRUE(CDialogFace::Widget(*dialog)->isVisible())
+            << "the window stays until the program ends";
         CloseMainDialog(dialog);
     }
 }
@@ -281,12 +293,15 @@ TEST_F(MainDialogTest, AboutOpensFromTheContextMenuItemAndF1) {
     QStringList lines;
     QStringList titles;
     const auto readAbout = [&](QWidget* about) {
-        lines.append(about->findChild<QLabel*>(CDialog::ControlName(1015))->text());
+        lines.append(
+            about->findChild<QLabel*>(QString::fromStdString(CDialog::ControlName(1015)))->text());
         titles.append(about->windowTitle());
-        about->findChild<QAbstractButton*>(CDialog::ControlName(IDOK))->click();
+        about->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(IDOK)))
+            ->click();
     };
     modals.Then(readAbout);
-    EXPECT_TRUE(UserInput::ChooseFromContextMenu(dialog->Widget(), "&About KRM-2468 FW-Updater"));
+    EXPECT_TRUE(UserInput::ChooseFromContextMenu(CDialogFace::Widget(*dialog),
+                                                 "&About KRM-2468 FW-Updater"));
     modals.Then(readAbout);
     UserInput::PressKey(Qt::Key_F1);
     EXPECT_EQ(lines, QStringList(2, "KRM-2468 FW-Updater  Version 1.04"));

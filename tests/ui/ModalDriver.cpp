@@ -14,7 +14,8 @@
 #include <QTimer>
 
 #include "framework/CDialog.h"
-#include "framework/CKinsokuBreaker.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CKinsokuBreaker.h"
 #include "tests/ui/UserInput.h"
 
 namespace krm::test {
@@ -70,15 +71,15 @@ void ModalDriver::RefuseUnexpected(QDialog* dialog) {
     });
 }
 
-ModalDriver::Action ModalDriver::ClickButtonWithText(const QString& text) {
+ModalDriver::Action ModalDriver::ClickButtonWithText(const std::string& text) {
     return [text](QWidget* modal) {
         for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
-            if (button->text() == text) {
+            if (button->text().toStdString() == text) {
                 button->click();
                 return;
             }
         }
-        ADD_FAILURE() << "no button '" << text.toStdString() << "'";
+        ADD_FAILURE() << "no button '" << text << "'";
         // Ended all the same, so a failing test fails instead of waiting for a click forever.
         qobject_cast<QDialog*>(modal)->done(QDialog::Rejected);
     };
@@ -86,9 +87,9 @@ ModalDriver::Action ModalDriver::ClickButtonWithText(const QString& text) {
 
 ModalDriver::Action ModalDriver::ClickControl(int id) {
     return [id](QWidget* modal) {
-        auto* button = modal->findChild<QAbstractButton*>(CDialog::ControlName(id));
-        ASSERT_NE(button, nullptr) << "no control " << id;
-        button->click();
+        CDialog* dialog = CDialogFace::DialogOf(modal);
+        ASSERT_TRUE(dialog != nullptr && dialog->HasDlgItem(id)) << "no control " << id;
+        dialog->ClickDlgItem(id);
     };
 }
 
@@ -98,12 +99,12 @@ ModalDriver::Action ModalDriver::PressKey(int key) {
 
 ModalDriver::Action ModalDriver::AcceptLicence() {
     return [](QWidget* modal) {
-        modal->findChild<QAbstractButton*>(CDialog::ControlName(1002))->click();
-        modal->findChild<QAbstractButton*>(CDialog::ControlName(1))->click();
+        ClickControl(1002)(modal);
+        ClickControl(1)(modal);
     };
 }
 
-ModalDriver::Action ModalDriver::SaveAs(const QString& path) {
+ModalDriver::Action ModalDriver::SaveAs(const std::string& path) {
     return [path](QWidget* modal) {
         auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (qobject_cast<QFileDialog*>(modal) == nullptr || name == nullptr) {
@@ -111,21 +112,21 @@ ModalDriver::Action ModalDriver::SaveAs(const QString& path) {
             qobject_cast<QDialog*>(modal)->done(QDialog::Rejected);
             return;
         }
-        name->setText(path);
+        name->setText(QString::fromStdString(path));
         QTest::keyClick(name, Qt::Key_Return);
     };
 }
 
-ModalDriver::Action ModalDriver::RecordBox(BoxSeen* seen, const QString& press) {
+ModalDriver::Action ModalDriver::RecordBox(BoxSeen* seen, const std::string& press) {
     return [seen, press](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr) << "not a message box";
-        seen->text = CKinsokuBreaker::Plain(box->text());
-        seen->caption = box->windowTitle();
+        seen->text = CKinsokuBreaker::Plain(box->text()).toStdString();
+        seen->caption = box->windowTitle().toStdString();
         seen->errorIcon = box->icon() == QMessageBox::Critical;
         seen->warningIcon = box->icon() == QMessageBox::Warning;
         for (QAbstractButton* button : box->buttons()) {
-            seen->buttons.append(button->text());
+            seen->buttons.push_back(button->text().toStdString());
         }
         ClickButtonWithText(press)(modal);
     };

@@ -2,9 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QString>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -26,21 +27,21 @@ class ModalDriver : public QObject {
     int Seen() const { return seen_; }
 
     // Ready-made actions.
-    static Action ClickButtonWithText(const QString& text);
+    static Action ClickButtonWithText(const std::string& text);
     static Action ClickControl(int id);  // a template control of a CDialog's window
     static Action PressKey(int key);     // from the keyboard, to the modal's focused control
     static Action AcceptLicence();
     // Types `path` into a file dialog's name box and presses Enter, as a user saving does.
-    static Action SaveAs(const QString& path);
+    static Action SaveAs(const std::string& path);
     // Records what a message box shows, then presses the button with the given text.
     struct BoxSeen {
-        QString text;
-        QString caption;
+        std::string text;
+        std::string caption;
         bool errorIcon = false;
         bool warningIcon = false;
-        QStringList buttons;
+        std::vector<std::string> buttons;
     };
-    static Action RecordBox(BoxSeen* seen, const QString& press);
+    static Action RecordBox(BoxSeen* seen, const std::string& press);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

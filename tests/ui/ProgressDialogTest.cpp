@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/CDialog.h"
+#include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
@@ -27,21 +28,21 @@ TEST_P(ProgressDialogTest, ShowsTheWarningInRedAndBoldAndCannotBeClosed) {
     const char* warnings[] = {"!!! DON'T DISCONNECT THE KRM-2468 FROM THE USB PORT !!!",
                               "!!! USBポートからKRM-2468を抜かないでください !!!",
                               "!!! 不要断开 KRM-2468 与 USB 端口的连接 !!!"};
-    EXPECT_EQ(progress.WindowText(), QString::fromUtf8(titles[GetParam()]));
-    auto* warning = qobject_cast<QLabel*>(progress.GetDlgItem(CFirmUpProgressDlg::kWarningText));
-    EXPECT_EQ(progress.GetDlgItemText(CFirmUpProgressDlg::kWarningText),
-              QString::fromUtf8(warnings[GetParam()]));
+    EXPECT_EQ(progress.GetWindowText(), titles[GetParam()]);
+    auto* warning =
+        qobject_cast<QLabel*>(CDialogFace::Control(progress, CFirmUpProgressDlg::kWarningText));
+    EXPECT_EQ(progress.GetDlgItemText(CFirmUpProgressDlg::kWarningText), warnings[GetParam()]);
     EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_EQ(progress.Widget()->font().weight(), 400);
+    EXPECT_EQ(CDialogFace::Widget(progress)->font().weight(), 400);
     EXPECT_EQ(warning->font().weight(), 700);
-    EXPECT_FALSE(progress.Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(CDialogFace::Widget(progress)->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
-    UserInput::PressKeyIn(progress.Widget(), Qt::Key_Return);
-    UserInput::PressKeyIn(progress.Widget(), Qt::Key_Escape);
-    EXPECT_FALSE(UserInput::RequestClose(progress.Widget()));
+    UserInput::PressKeyIn(CDialogFace::Widget(progress), Qt::Key_Return);
+    UserInput::PressKeyIn(CDialogFace::Widget(progress), Qt::Key_Escape);
+    EXPECT_FALSE(UserInput::RequestClose(CDialogFace::Widget(progress)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(progress.HasWindow());
-    EXPECT_TRUE(progress.Widget()->isVisible());
+    EXPECT_TRUE(CDialogFace::Widget(progress)->isVisible());
     progress.DestroyWindow();
 }
 
@@ -117,8 +118,10 @@ TEST_P(StepLineTest, NamesTheStepWithItsTimeAndTheTimeLeftOnceKnown) {
     }
     const QRegularExpression expected(QStringLiteral("^") + pattern + QStringLiteral("$"));
     EXPECT_TRUE(WaitFor([&] {
-        return expected.match(TextOf(progress, CFirmUpProgressDlg::kStepText)).hasMatch();
-    })) << TextOf(progress, CFirmUpProgressDlg::kStepText).toStdString();
+        return expected
+            .match(QString::fromStdString(TextOf(progress, CFirmUpProgressDlg::kStepText)))
+            .hasMatch();
+    })) << TextOf(progress, CFirmUpProgressDlg::kStepText);
     EXPECT_EQ(progress.ProgressPosition(), 0) << "steps moved the bar";
     progress.DestroyWindow();
 }
@@ -170,18 +173,20 @@ TEST_F(UiFixture, TimeInTheStepCountsFromTheStepsStart) {
     const auto shows = [&](const char* pattern) {
         const QRegularExpression expected(QString::fromUtf8(pattern));
         return WaitFor([&] {
-            return expected.match(TextOf(progress, CFirmUpProgressDlg::kStepText)).hasMatch();
+            return expected
+                .match(QString::fromStdString(TextOf(progress, CFirmUpProgressDlg::kStepText)))
+                .hasMatch();
         });
     };
     const uint32_t now = Clock::TickCount();
     ASSERT_TRUE(CFirmUpProgressDlg::PostStep(progress.Handle(), {UpdatePhase::kEnteringUpdateMode},
                                              now - 125000));
     ASSERT_TRUE(shows(R"(^Restarting the KRM-2468 into update mode \(2:[0-5]\d\)$)"))
-        << TextOf(progress, CFirmUpProgressDlg::kStepText).toStdString();
+        << TextOf(progress, CFirmUpProgressDlg::kStepText);
     ASSERT_TRUE(CFirmUpProgressDlg::PostStep(progress.Handle(), {UpdatePhase::kWaitingForDevice},
                                              now - 3000));
     EXPECT_TRUE(shows(R"(^Waiting for the KRM-2468 to get ready \(0:[0-5]\d\)$)"))
-        << TextOf(progress, CFirmUpProgressDlg::kStepText).toStdString();
+        << TextOf(progress, CFirmUpProgressDlg::kStepText);
     progress.DestroyWindow();
 }
 

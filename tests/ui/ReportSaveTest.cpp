@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/CBusTrace.h"
+#include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "preflight/Preflight.h"
 #include "tests/support/ScratchTree.h"
@@ -25,6 +26,7 @@
 #include "tests/workers/SpedUpClockTest.h"
 #include "ui/AppText.h"
 #include "ui/StartCheck.h"
+#include "ui/Utf8Text.h"
 
 namespace krm::test {
 namespace {
@@ -46,7 +48,9 @@ class ReportSaveTest : public UiFixture {
     }
 
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
-    static QString ItemText() { return LoadText(CMainDlg::kSaveReportItemText); }
+    static QString ItemText() {
+        return QString::fromStdString(LoadText(CMainDlg::kSaveReportItemText));
+    }
     static bool ItemEnabled(CMainDlg& dialog) {
         for (const CSystemMenu::Item& item : dialog.SystemMenu().VisibleItems()) {
             if (item.id == CMainDlg::kSaveReportCommand) {
@@ -68,9 +72,9 @@ class ReportSaveTest : public UiFixture {
     // Saves through the context menu under `name` and answers the box that follows.
     ModalDriver::BoxSeen SaveThroughMenu(CMainDlg& dialog, const QString& path) {
         ModalDriver::BoxSeen box;
-        modals.Then(ModalDriver::SaveAs(path));
+        modals.Then(ModalDriver::SaveAs(path.toStdString()));
         modals.Then(ModalDriver::RecordBox(&box, "OK"));
-        EXPECT_TRUE(UserInput::ChooseFromContextMenu(dialog.Widget(), ItemText()));
+        EXPECT_TRUE(UserInput::ChooseFromContextMenu(CDialogFace::Widget(dialog), ItemText()));
         return box;
     }
     static std::string Read(const QString& path) {
@@ -93,7 +97,7 @@ TEST_F(ReportSaveTest, SavedReportsHoldTheDeviceTheChecksAndTheUpdateButNoSerial
     // Before any Start: the checks are made for the report, and no update is told.
     const QString before = QDir(folder_).filePath("window-before-update.json");
     const ModalDriver::BoxSeen saved = SaveThroughMenu(*dialog, before);
-    EXPECT_EQ(saved.text, LoadText(CMainDlg::kReportSaved).arg(QDir::toNativeSeparators(before)));
+    EXPECT_EQ(saved.text, Utf8Text::Fill(LoadText(CMainDlg::kReportSaved), {before.toStdString()}));
     EXPECT_FALSE(saved.errorIcon);
     const std::string first = Read(before);
     ASSERT_FALSE(first.empty());
@@ -108,7 +112,7 @@ TEST_F(ReportSaveTest, SavedReportsHoldTheDeviceTheChecksAndTheUpdateButNoSerial
     EXPECT_TRUE(firstJson["update"].is_null());
     EXPECT_FALSE(firstJson["trace"]["lines"].empty()) << "the version reads crossed the bus";
 
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
     EXPECT_FALSE(ItemEnabled(*dialog));
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 60000));
@@ -153,7 +157,7 @@ TEST_F(ReportSaveTest, ReportHoldsTheChecksOfTheLastStart) {
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenOnReadDevice();
     modals.Then(ModalDriver::ClickButtonWithText("Cancel"));
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Ready);
     PreflightSetup mains = PreflightSetup::System();
     mains.powerSupplyRoot = "/nonexistent/power_supply";
@@ -182,7 +186,7 @@ TEST_F(ReportSaveTest, CancelWritesNothing) {
         fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
         fileDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     });
-    EXPECT_TRUE(UserInput::ChooseFromContextMenu(dialog->Widget(), ItemText()));
+    EXPECT_TRUE(UserInput::ChooseFromContextMenu(CDialogFace::Widget(*dialog), ItemText()));
     EXPECT_EQ(modals.Seen(), 2) << "the licence, then the file dialog alone";
     EXPECT_TRUE(QDir(scratch_.path()).isEmpty());
     CloseMainDialog(dialog);
@@ -202,10 +206,10 @@ TEST_P(ReportWriteFailureTest, ShowsWhyAndWritesNothing) {
     const QString path = QDir(scratch_.path()).filePath(GetParam());
     const ModalDriver::BoxSeen box = SaveThroughMenu(*dialog, path);
     EXPECT_TRUE(box.errorIcon);
-    EXPECT_TRUE(box.text.startsWith(
-        LoadText(CMainDlg::kReportNotSaved).arg(QDir::toNativeSeparators(path)) + "\n"))
-        << box.text.toStdString();
-    EXPECT_GT(box.text.section('\n', 1).size(), 0) << "the system's reason";
+    const std::string firstLine =
+        Utf8Text::Fill(LoadText(CMainDlg::kReportNotSaved), {path.toStdString()}) + "\n";
+    EXPECT_TRUE(box.text.starts_with(firstLine)) << box.text;
+    EXPECT_GT(box.text.size(), firstLine.size()) << "the system's reason";
     EXPECT_EQ(QDir(scratch_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"plain-file"});
     CloseMainDialog(dialog);

@@ -11,6 +11,8 @@
 
 #include "app/CUpdaterApp.h"
 #include "framework/CDialogUnits.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CFontUnits.h"
 #include "platform/CNamedMutex.h"
 #include "platform/Resources.h"
 #include "platform/UserLocale.h"
@@ -107,7 +109,7 @@ TEST(LicenceTextTest, EachLanguageStartsAfterItsByteOrderMarkAndLosesNothing) {
         EXPECT_EQ(resource[0], 0xFF);
         EXPECT_EQ(resource[1], 0xFE);
         EXPECT_EQ(resource.size() % 2, 0u);
-        const QString text = CLicenseDlg::TextFromResource(resource);
+        const QString text = QString::fromStdString(CLicenseDlg::TextFromResource(resource));
         EXPECT_EQ(text, ExpectedLicence(language)) << id;
         EXPECT_EQ(static_cast<size_t>(text.size()), resource.size() / 2 - 1) << id;
         EXPECT_FALSE(text.endsWith(u'\n')) << id;
@@ -134,14 +136,19 @@ TEST_P(LicenceDialogTest, ViewShowsTheLanguagesAgreementFromItsFirstLine) {
     QStringList buttons;
     int cursor = -1;
     modals.Then([&](QWidget* licence) {
-        auto* view = licence->findChild<QTextEdit*>(CDialog::ControlName(1001));
+        auto* view =
+            licence->findChild<QTextEdit*>(QString::fromStdString(CDialog::ControlName(1001)));
         shown = view->toPlainText();
         cursor = view->textCursor().position();
         title = licence->windowTitle();
         for (const int id : {1002, 1003, 1, 2}) {
-            buttons.append(licence->findChild<QAbstractButton*>(CDialog::ControlName(id))->text());
+            buttons.append(
+                licence
+                    ->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(id)))
+                    ->text());
         }
-        licence->findChild<QAbstractButton*>(CDialog::ControlName(2))->click();
+        licence->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(2)))
+            ->click();
     });
     CLicenseDlg dialog;
     EXPECT_EQ(dialog.DoModal(), 2);
@@ -186,10 +193,15 @@ TEST_P(AboutDialogTest, TitleAndButtonFollowTheLanguageAndTheLineDoesNot) {
     int iconWidth = 0;
     modals.Then([&](QWidget* about) {
         title = about->windowTitle();
-        ok = about->findChild<QAbstractButton*>(CDialog::ControlName(1))->text();
-        line = about->findChild<QLabel*>(CDialog::ControlName(1015))->text();
-        iconWidth = about->findChild<QLabel*>(CDialog::ControlName(1008))->pixmap().width();
-        about->findChild<QAbstractButton*>(CDialog::ControlName(1))->click();
+        ok = about->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(1)))
+                 ->text();
+        line =
+            about->findChild<QLabel*>(QString::fromStdString(CDialog::ControlName(1015)))->text();
+        iconWidth = about->findChild<QLabel*>(QString::fromStdString(CDialog::ControlName(1008)))
+                        ->pixmap()
+                        .width();
+        about->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(1)))
+            ->click();
     });
     CAboutDlg about;
     EXPECT_EQ(about.DoModal(), 1);
@@ -206,8 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, AboutDialogTest, ::testing::Values(0, 1, 2))
 
 TEST(DialogUnitsTest, ConvertsWithTheFontsAverageCharacterSize) {
     const CDialogUnits units(6, 13);
-    EXPECT_EQ(units.ToPixels(171, 131), QSize(257, 213));
-    EXPECT_EQ(units.ToPixels(8, 7, 152, 8), QRect(12, 11, 228, 13));
+    EXPECT_EQ(units.ToPixels(8, 7, 152, 8), (Rect{12, 11, 228, 13}));
+    EXPECT_EQ(units.X(171), 257);
+    EXPECT_EQ(units.Y(131), 213);
     EXPECT_EQ(units.X(1), 2);  // 1.5 rounds away from zero
     EXPECT_EQ(units.Y(-3), -5);
 }
@@ -216,10 +229,10 @@ TEST(DialogUnitsTest, ConvertsWithTheFontsAverageCharacterSize) {
 // unit is a quarter of the width and an eighth of the height, rounded half away from zero.
 TEST_F(UiFixture, MainWindowControlsSitWhereTheTemplatePutsThem) {
     auto dialog = OpenMainDialog();
-    const CDialogUnits units(dialog->Widget()->font());
+    const CDialogUnits units = CFontUnits::Of(CDialogFace::Widget(*dialog)->font());
     ASSERT_EQ(units.BaseWidth(), 7);
     ASSERT_EQ(units.BaseHeight(), 14);
-    EXPECT_EQ(dialog->Widget()->size(), QSize(299, 229));  // 171 x 131 units
+    EXPECT_EQ(CDialogFace::Widget(*dialog)->size(), QSize(299, 229));  // 171 x 131 units
     const std::pair<int, QRect> placed[] = {
         {1000, QRect(14, 12, 266, 14)},   // 8, 7, 152, 8
         {1019, QRect(21, 60, 100, 14)},   // 12, 34, 57, 8
@@ -235,7 +248,7 @@ TEST_F(UiFixture, MainWindowControlsSitWhereTheTemplatePutsThem) {
         {1015, QRect(263, 58, 56, 18)},
     };
     for (const auto& [id, rect] : placed) {
-        EXPECT_EQ(dialog->GetDlgItem(id)->geometry(), rect) << id;
+        EXPECT_EQ(CDialogFace::Control(*dialog, id)->geometry(), rect) << id;
     }
     CloseMainDialog(dialog);
 }
@@ -252,17 +265,17 @@ TEST_P(SecondCopyTest, ShowsAlreadyRunningInTheLanguageAndLeavesTheFirstAlone) {
     CNamedMutex first;
     ASSERT_EQ(first.Create(CUpdaterApp::kMutexName), CNamedMutex::Result::kCreated);
     ModalDriver::BoxSeen box;
-    modals.Then(ModalDriver::RecordBox(&box, QString::fromUtf8(GetParam().button)));
+    modals.Then(ModalDriver::RecordBox(&box, GetParam().button));
     setenv("LC_ALL", GetParam().locale, 1);
     {
         CUpdaterApp second;
         EXPECT_EQ(second.Run(), CWinApp::kNotRunExitCode);
     }
     unsetenv("LC_ALL");
-    EXPECT_EQ(box.text, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(box.text, GetParam().text);
     EXPECT_EQ(box.caption, "KRM-2468 FW-Updater");
     EXPECT_FALSE(box.errorIcon);
-    EXPECT_EQ(box.buttons, QStringList{QString::fromUtf8(GetParam().button)});
+    EXPECT_EQ(box.buttons, std::vector<std::string>{GetParam().button});
     // The first copy still holds it.
     CNamedMutex third;
     EXPECT_EQ(third.Create(CUpdaterApp::kMutexName), CNamedMutex::Result::kAlreadyExists);

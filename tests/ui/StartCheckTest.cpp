@@ -15,9 +15,7 @@ namespace {
 
 class StartCheckTest : public UiFixture {
   protected:
-    static void Click(CDialog& dialog, int id) {
-        qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
-    }
+    static void Click(CDialog& dialog, int id) { dialog.ClickDlgItem(id); }
 
     // The window on a device that needs the update, ready for Start.
     std::unique_ptr<CUpdaterDlg> OpenReady() {
@@ -63,7 +61,7 @@ TEST_F(StartCheckTest, AnotherProgramUpdatingTheDeviceBlocksStartWithTheFix) {
               "KRM-2468 cannot be updated now:\n\nAnother program is updating this KRM-2468.\n"
               "Wait until it has finished, then press \"Start\" again.");
     EXPECT_TRUE(box.errorIcon);
-    EXPECT_EQ(box.buttons, QStringList{"OK"});
+    EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
     EXPECT_NE(dialog->State(), CMainDlg::Updating);
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(DeviceUntouched());
@@ -90,7 +88,7 @@ TEST_P(StartWarningTest, LowBatteryAsksAndOnlyOkGoesOn) {
               "Before the update, please check:\n\nThe computer runs on its battery, with 12 % "
               "left.\nConnect the power adapter before the update.\n\nStart the update anyway?");
     EXPECT_TRUE(box.warningIcon);
-    EXPECT_EQ(box.buttons, (QStringList{"OK", "Cancel"}));
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"OK", "Cancel"}));
     if (!GetParam().goesOn) {
         EXPECT_EQ(dialog->State(), CMainDlg::Ready);
         EXPECT_EQ(dialog->StatusId(), 4000);
@@ -116,13 +114,13 @@ TEST_F(StartCheckTest, FindingsFollowTheLanguage) {
     SetLanguage(1);
     auto dialog = OpenReady();
     ModalDriver::BoxSeen box;
-    modals.Then(ModalDriver::RecordBox(&box, QString::fromUtf8("キャンセル")));
+    modals.Then(ModalDriver::RecordBox(&box, "キャンセル"));
     Click(*dialog, CMainDlg::kStartButton);
     EXPECT_EQ(box.text,
-              QString::fromUtf8("更新の前に、次の点を確認してください。\n\n"
-                                "コンピューターはバッテリーで動作しており、残量は12%です。\n"
-                                "更新の前に電源アダプターを接続してください。\n\n"
-                                "このまま更新を開始しますか？"));
+              "更新の前に、次の点を確認してください。\n\n"
+              "コンピューターはバッテリーで動作しており、残量は12%です。\n"
+              "更新の前に電源アダプターを接続してください。\n\n"
+              "このまま更新を開始しますか？");
     EXPECT_EQ(dialog->State(), CMainDlg::Ready);
     CloseMainDialog(dialog);
 }

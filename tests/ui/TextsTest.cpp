@@ -167,10 +167,6 @@ const TextRow kTexts[] = {
      "アップデートするファームウェアの初期化に失敗しました。", "无法格式化更新固件。"},
 };
 
-QString Utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 class TextsTest : public UiFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TextsTest, EveryTextOfTheLanguageIsExact) {
@@ -180,7 +176,7 @@ TEST_P(TextsTest, EveryTextOfTheLanguageIsExact) {
         const char* expected = languageIndex == 1   ? row.japanese
                                : languageIndex == 2 ? row.chinese
                                                     : row.english;
-        EXPECT_EQ(LoadText(row.id), Utf8(expected))
+        EXPECT_EQ(LoadText(row.id), expected)
             << "text " << row.id << ", language " << languageIndex;
     }
     EXPECT_EQ(AppTitle(), "KRM-2468 FW-Updater");
@@ -193,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, TextsTest, ::testing::Values(-1, 0, 1, 2, 3)
 
 TEST_F(UiFixture, ChineseQuestionHasAnEmptyLineBetweenItsTwoLines) {
     SetLanguage(2);
-    EXPECT_EQ(LoadText(4003), QString::fromUtf8("无需更新。\r\n\r\n开始更新？"));
-    EXPECT_EQ(LoadText(4003).split(QStringLiteral("\r\n")).size(), 3);
+    EXPECT_EQ(LoadText(4003), "无需更新。\r\n\r\n开始更新？");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "device/DeviceIdentity.h"
 #include "emulator/CModelSettingsParser.h"
 #include "framework/CMessageBox.h"
+#include "framework/FontWeight.h"
+#include "framework/qt/CDialogFace.h"
 #include "tests/workers/SpedUpClockTest.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
@@ -54,9 +56,9 @@ UiFixture::FakeInhibitSource::~FakeInhibitSource() {
     }
 }
 
-void UiFixture::FakeInhibitSource::Inhibit(const QString& what, const QString& who,
-                                           const QString& why, Granted granted) {
-    calls.append(what + u'|' + who + u'|' + why);
+void UiFixture::FakeInhibitSource::Inhibit(const std::string& what, const std::string& who,
+                                           const std::string& why, Granted granted) {
+    calls.push_back(what + '|' + who + '|' + why);
     int ends[2] = {-1, -1};
     if (refuse || ::pipe2(ends, O_CLOEXEC) != 0) {
         granted(-1);
@@ -148,15 +150,15 @@ int UiFixture::NextQuitCode(int realMs) {
     return QApplication::exec();
 }
 
-QString UiFixture::TextOf(const CDialog& dialog, int id) {
+std::string UiFixture::TextOf(const CDialog& dialog, int id) {
     return dialog.GetDlgItemText(id);
 }
 
 bool UiFixture::StatusLineIsRedAndBold(const CDialog& dialog) {
-    const auto* status = qobject_cast<QLabel*>(dialog.GetDlgItem(CMainDlg::kStatusLine));
+    const auto* status = qobject_cast<QLabel*>(CDialogFace::Control(dialog, CMainDlg::kStatusLine));
     return status != nullptr &&
            status->palette().color(QPalette::WindowText) == QColor(255, 0, 0) &&
-           status->font().weight() == 700;
+           dialog.GetDlgItemFontWeight(CMainDlg::kStatusLine) == FontWeight::kBold;
 }
 
 }  // namespace krm::test

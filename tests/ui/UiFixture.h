@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "emulator/bus/CBusDeviceAdapter.h"
 #include "framework/CSleepInhibitor.h"
@@ -66,7 +67,7 @@ class UiFixture : public ::testing::Test {
         dialog.reset();
     }
 
-    static QString TextOf(const CDialog& dialog, int id);
+    static std::string TextOf(const CDialog& dialog, int id);
     // The main window's status line in the warning look: pure red, weight 700 on the dialog's 400.
     static bool StatusLineIsRedAndBold(const CDialog& dialog);
 
@@ -78,11 +79,11 @@ class UiFixture : public ::testing::Test {
     class FakeInhibitSource : public CSleepInhibitor::Source {
       public:
         ~FakeInhibitSource() override;
-        void Inhibit(const QString& what, const QString& who, const QString& why,
+        void Inhibit(const std::string& what, const std::string& who, const std::string& why,
                      Granted granted) override;
         void Release(int lock) override;
         bool refuse = true;
-        QStringList calls;  // "what|who|why"
+        std::vector<std::string> calls;  // "what|who|why"
         // True once every lock handed out has been released.
         bool AllReleased() const;
 

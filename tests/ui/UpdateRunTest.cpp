@@ -13,7 +13,8 @@
 #include "emulator/CDeviceModel.h"
 #include "firmware/ComponentKind.h"
 #include "framework/CDialog.h"
-#include "framework/CPostedMessageEvent.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CPostedMessageEvent.h"
 #include "platform/Clock.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
@@ -48,9 +49,7 @@ class ProgressRecorder : public QObject {
 
 class UpdateRunTest : public UiFixture {
   protected:
-    static void Click(CDialog& dialog, int id) {
-        qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
-    }
+    static void Click(CDialog& dialog, int id) { dialog.ClickDlgItem(id); }
     static bool StatusIs(const CMainDlg& dialog, int id) { return dialog.StatusId() == id; }
     // The window on the device, once it has read the device's versions and asks for Start. The
     // reads run on the clock at real speed: each waits for its answer up to the command's 5 s,
@@ -64,15 +63,15 @@ class UpdateRunTest : public UiFixture {
         Clock::SetSpeedup(SpedUpClock::kSpeedup);
         return dialog;
     }
-    static QString StepOf(const CMainDlg& dialog) {
+    static std::string StepOf(const CMainDlg& dialog) {
         return TextOf(dialog.ProgressDialog(), CFirmUpProgressDlg::kStepText);
     }
     // The close box (or Alt+F4), Esc and Enter on both windows while the update runs: none may
     // end anything.
     static void TryToClose(CMainDlg& dialog) {
-        QWidget* progress = dialog.ProgressDialog().Widget();
+        QWidget* progress = CDialogFace::Widget(dialog.ProgressDialog());
         ASSERT_NE(progress, nullptr);
-        for (QWidget* window : std::array<QWidget*, 2>{dialog.Widget(), progress}) {
+        for (QWidget* window : std::array<QWidget*, 2>{CDialogFace::Widget(dialog), progress}) {
             EXPECT_FALSE(UserInput::RequestClose(window));
             UserInput::PressKeyIn(window, Qt::Key_Escape);
             UserInput::PressKeyIn(window, Qt::Key_Return);
@@ -86,7 +85,7 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     PlugDevice("uamc=3.12,fwup=3.12");
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
-    EXPECT_TRUE(inhibitSource.calls.isEmpty());
+    EXPECT_TRUE(inhibitSource.calls.empty());
 
     Click(*dialog, CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
@@ -115,9 +114,9 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
     EXPECT_FALSE(StatusLineIsRedAndBold(*dialog));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
-    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kCloseButton)->hasFocus());
-    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
-    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kUpdatedVersionBox)->isEnabled());
+    EXPECT_TRUE((dialog->GetFocusedDlgItem() == CMainDlg::kCloseButton));
+    EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
+    EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kUpdatedVersionBox));
 
     ASSERT_FALSE(progress.Values().empty());
     EXPECT_EQ(progress.Values().back(), 100);
@@ -155,7 +154,7 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Ready; }));
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kDeviceBusyText);
     EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
-    EXPECT_FALSE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(dialog->IsWindowEnabled());
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Cancel");
@@ -167,7 +166,7 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
 
     other.reset();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
-    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    EXPECT_TRUE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.13");
     CloseMainDialog(dialog);
 }
@@ -182,11 +181,11 @@ TEST_F(UpdateRunTest, NoUpdateNeededAnsweredWithCancelChangesNothing) {
     EXPECT_EQ(question.text, "No update needed. \n\nStart update?");
     EXPECT_EQ(question.caption, "KRM-2468 FW-Updater");
     EXPECT_FALSE(question.errorIcon);
-    EXPECT_EQ(question.buttons, (QStringList{"OK", "Cancel"}));
+    EXPECT_EQ(question.buttons, (std::vector<std::string>{"OK", "Cancel"}));
     EXPECT_EQ(dialog->State(), CMainDlg::Ready);
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_EQ(dialog->StatusId(), 4000);
-    EXPECT_TRUE(dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled());
+    EXPECT_TRUE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
     CloseMainDialog(dialog);
 }
 
@@ -214,7 +213,7 @@ TEST_F(UpdateRunTest, DeviceThatMayNotBeOpenedInUpdateModeEndsTheUpdateWithTheFi
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kUpdateModeDeniedText);
-    EXPECT_TRUE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
+    EXPECT_NE(TextOf(*dialog, CMainDlg::kStatusLine).find("70-krm2468.rules"), std::string::npos);
     EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
     CloseMainDialog(dialog);
 }
@@ -232,7 +231,8 @@ TEST_F(UpdateRunTest, StepTimeMovesWhileTheDeviceDoesNotComeBackAfterTheRestart)
         QStringLiteral(R"(^Restarting the KRM-2468 into update mode \((\d+):(\d\d)\)$)"));
     std::vector<int> secondsShown;
     const bool advanced = WaitFor([&] {
-        const QRegularExpressionMatch shown = restarting.match(StepOf(*dialog));
+        const QRegularExpressionMatch shown =
+            restarting.match(QString::fromStdString(StepOf(*dialog)));
         if (shown.hasMatch()) {
             const int seconds = shown.captured(1).toInt() * 60 + shown.captured(2).toInt();
             if (secondsShown.empty() || secondsShown.back() != seconds) {
@@ -241,7 +241,7 @@ TEST_F(UpdateRunTest, StepTimeMovesWhileTheDeviceDoesNotComeBackAfterTheRestart)
         }
         return secondsShown.size() >= 4;
     });
-    EXPECT_TRUE(advanced) << StepOf(*dialog).toStdString();
+    EXPECT_TRUE(advanced) << StepOf(*dialog);
     EXPECT_TRUE(std::is_sorted(secondsShown.begin(), secondsShown.end()));
     EXPECT_EQ(dialog->ProgressDialog().ProgressPosition(), 0);
     EXPECT_FALSE(lastMode.load() == kModeUpdate) << "the device came back";
@@ -264,8 +264,10 @@ TEST_F(UpdateRunTest, StepNamesTheComponentBeingWrittenAndTheTimeLeft) {
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
     const QRegularExpression withTimeLeft(
         QStringLiteral(R"(^Writing (UAMC|FWUP) \(\d+:\d\d\), about \d+:\d\d left$)"));
-    EXPECT_TRUE(WaitFor([&] { return withTimeLeft.match(StepOf(*dialog)).hasMatch(); }, 60000))
-        << StepOf(*dialog).toStdString();
+    EXPECT_TRUE(WaitFor(
+        [&] { return withTimeLeft.match(QString::fromStdString(StepOf(*dialog))).hasMatch(); },
+        60000))
+        << StepOf(*dialog);
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), 4005);
     CloseMainDialog(dialog);
@@ -280,8 +282,8 @@ TEST_F(UpdateRunTest, ClosingDuringAnUpdateClosesTheLinkOnlyAfterTheUpdateThread
     auto dialog = OpenOnReadDevice();
     Click(*dialog, CMainDlg::kStartButton);
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
-    ASSERT_TRUE(WaitFor([&] { return StepOf(*dialog).startsWith("Writing UAMC"); }, 60000))
-        << StepOf(*dialog).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return StepOf(*dialog).starts_with("Writing UAMC"); }, 60000))
+        << StepOf(*dialog);
 
     CloseMainDialog(dialog);
 
@@ -305,7 +307,7 @@ TEST_F(UpdateRunTest, UpdateModeRefusedForAMomentDoesNotNameTheRuleForAnotherFai
     ASSERT_EQ(dialog->State(), CMainDlg::Updating);
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), 4006);
-    EXPECT_FALSE(TextOf(*dialog, CMainDlg::kStatusLine).contains("70-krm2468.rules"));
+    EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine).find("70-krm2468.rules"), std::string::npos);
     CloseMainDialog(dialog);
 }
 
@@ -342,10 +344,7 @@ TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
     auto dialog = OpenOnReadDevice();
     ASSERT_EQ(dialog->StatusId(), 4000);
     EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], run.versionsBefore)
-        << "read: "
-        << QStringList(dialog->DeviceVersions().begin(), dialog->DeviceVersions().end())
-               .join(u',')
-               .toStdString();
+        << "read: " << ::testing::PrintToString(dialog->DeviceVersions());
     if (run.question) {
         modals.Then(ModalDriver::ClickButtonWithText("OK"));
     }

@@ -18,8 +18,9 @@
 #include "demo/CDevicePanel.h"
 #include "emulator/CModelSettingsParser.h"
 #include "emulator/bus/CBusDeviceAdapter.h"
-#include "framework/CKinsokuBreaker.h"
 #include "framework/CMessageBox.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CKinsokuBreaker.h"
 #include "platform/Clock.h"
 #include "platform/EmulatedHidBus.h"
 #include "preflight/Preflight.h"
@@ -31,6 +32,7 @@
 #include "ui/CLicenseDlg.h"
 #include "ui/CUpdaterDlg.h"
 #include "ui/StartCheck.h"
+#include "ui/Utf8Text.h"
 #include "workers/WorkerMessages.h"
 
 namespace krm {
@@ -139,7 +141,7 @@ bool ShootModeless(CDialog& dialog, Shooter& shooter, int language, const char* 
         prepare();
     }
     QTest::qWait(50);
-    const bool saved = shooter.Save(dialog.Widget(), language, name);
+    const bool saved = shooter.Save(CDialogFace::Widget(dialog), language, name);
     dialog.DestroyWindow();
     return saved;
 }
@@ -163,17 +165,17 @@ bool ShootContextMenu(Shooter& shooter, int language, QWidget* window) {
     return saved;
 }
 
-bool ShootBox(Shooter& shooter, int language, const char* name, const QString& text,
+bool ShootBox(Shooter& shooter, int language, const char* name, const std::string& text,
               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
     QMessageBox box;
-    box.setWindowTitle(AppTitle());
-    box.setText(
-        CKinsokuBreaker::Join(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+    box.setWindowTitle(QString::fromStdString(AppTitle()));
+    box.setText(CKinsokuBreaker::Join(
+        QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     box.setIcon(icon);
     box.setStandardButtons(buttons);
-    box.button(QMessageBox::Ok)->setText(LoadText(599));
+    box.button(QMessageBox::Ok)->setText(QString::fromStdString(LoadText(599)));
     if (buttons.testFlag(QMessageBox::Cancel)) {
-        box.button(QMessageBox::Cancel)->setText(LoadText(601));
+        box.button(QMessageBox::Cancel)->setText(QString::fromStdString(LoadText(601)));
     }
     box.show();
     QTest::qWait(50);
@@ -214,14 +216,16 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     const auto statusIs = [&](int id) {
         return QTest::qWaitFor([&] { return dialog->StatusId() == id; }, 10000);
     };
-    saved = saved && statusIs(4001) && shooter.Save(dialog->Widget(), language, "main-no-device");
+    saved = saved && statusIs(4001) &&
+            shooter.Save(CDialogFace::Widget(*dialog), language, "main-no-device");
     auto device = PlugDevice(bus, "uamc=3.12,fwup=3.12");
     bus.SetOpenable(device->Path(), false);
     saved = saved && statusIs(CMainDlg::kAccessDeniedText) &&
-            shooter.Save(dialog->Widget(), language, "main-access-denied");
+            shooter.Save(CDialogFace::Widget(*dialog), language, "main-access-denied");
     bus.SetOpenable(device->Path(), true);
-    saved = saved && statusIs(4000) && shooter.Save(dialog->Widget(), language, "main-device");
-    saved = saved && ShootContextMenu(shooter, language, dialog->Widget());
+    saved = saved && statusIs(4000) &&
+            shooter.Save(CDialogFace::Widget(*dialog), language, "main-device");
+    saved = saved && ShootContextMenu(shooter, language, CDialogFace::Widget(*dialog));
     // A failure with the device away, then back: the reason stays, Start comes back. -18 has
     // the longest reason in Japanese.
     device->Unplug();
@@ -229,20 +233,20 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     const Message failed = ResultReport{-18}.Encode();
     CDialog::Post(dialog->Handle(), failed.id, failed.wParam, failed.lParam);
     // Once the watcher has reported the device away, the second line says so.
-    saved = saved && QTest::qWaitFor([&] {
-                return dialog->GetDlgItemText(CMainDlg::kStatusLine).contains(u'\n');
-            }) &&
-            shooter.Save(dialog->Widget(), language, "main-failed");
+    saved =
+        saved && QTest::qWaitFor([&] {
+            return dialog->GetDlgItemText(CMainDlg::kStatusLine).find('\n') != std::string::npos;
+        }) &&
+        shooter.Save(CDialogFace::Widget(*dialog), language, "main-failed");
     // Back in update mode, the longer of the two texts that offer a second try.
     device->WithModel([](CDeviceModel& model) {
         model.SetMode(ModelMode::Update);
         return 0;
     });
     device->Plug();
-    saved =
-        saved &&
-        QTest::qWaitFor([&] { return dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled(); }) &&
-        shooter.Save(dialog->Widget(), language, "main-retry");
+    saved = saved &&
+            QTest::qWaitFor([&] { return dialog->IsDlgItemEnabled(CMainDlg::kStartButton); }) &&
+            shooter.Save(CDialogFace::Widget(*dialog), language, "main-retry");
     dialog->DestroyWindow();
     dialog.reset();
     device->Stop();
@@ -276,33 +280,33 @@ bool ShootDemo(Shooter& shooter, int language) {
     };
     saved = saved && waitFor([&] { return dialog->StatusId() == 4000; });
     QTest::qWait(300);
-    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
-                                   "demo-before");
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr, &panel),
+                                   language, "demo-before");
     // A first update the device turns down, and the device back for a second try.
     saved = saved && ChooseFault(panel, 2);
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     saved = saved && waitFor([&] {
                 return dialog->State() == CMainDlg::Finished &&
-                       dialog->GetDlgItem(CMainDlg::kStartButton)->isEnabled() &&
+                       dialog->IsDlgItemEnabled(CMainDlg::kStartButton) &&
                        dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == "3.12";
             });
     QTest::qWait(300);
-    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
-                                   "demo-failed");
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr, &panel),
+                                   language, "demo-failed");
     saved = ChooseFault(panel, 0) && saved;
-    qobject_cast<QAbstractButton*>(dialog->GetDlgItem(CMainDlg::kStartButton))->click();
+    dialog->ClickDlgItem(CMainDlg::kStartButton);
     saved = saved && waitFor([&] { return dialog->ProgressDialog().ProgressPosition() >= 35; });
-    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(),
-                                                    dialog->ProgressDialog().Widget(), &panel),
-                                   language, "demo-during");
-    saved =
-        saved && waitFor([&] {
-            return dialog->State() == CMainDlg::Finished &&
-                   dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == QStringLiteral("3.13");
-        });
+    saved = saved &&
+            shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog),
+                                           CDialogFace::Widget(dialog->ProgressDialog()), &panel),
+                          language, "demo-during");
+    saved = saved && waitFor([&] {
+                return dialog->State() == CMainDlg::Finished &&
+                       dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == "3.13";
+            });
     QTest::qWait(300);
-    saved = saved && shooter.Write(Shooter::Desktop(dialog->Widget(), nullptr, &panel), language,
-                                   "demo-after");
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr, &panel),
+                                   language, "demo-after");
     dialog->DestroyWindow();
     dialog.reset();
     device->Stop();
@@ -370,15 +374,15 @@ bool ShootLanguage(Shooter& shooter, int language) {
                      QMessageBox::Ok) &&
             saved;
     // The report's boxes, as the window fills them in: the reason is the C library's.
-    const QString report = QStringLiteral("/home/user/Documents/krm2468-report.json");
+    const std::string report = "/home/user/Documents/krm2468-report.json";
     saved = ShootBox(shooter, language, "box-report-not-saved",
-                     LoadText(CMainDlg::kReportNotSaved).arg(report) +
-                         QStringLiteral("\nPermission denied"),
+                     Utf8Text::Fill(LoadText(CMainDlg::kReportNotSaved), {report}) +
+                         "\nPermission denied",
                      QMessageBox::Critical, QMessageBox::Ok) &&
             saved;
     saved = ShootBox(shooter, language, "box-report-saved",
-                     LoadText(CMainDlg::kReportSaved).arg(report), QMessageBox::Information,
-                     QMessageBox::Ok) &&
+                     Utf8Text::Fill(LoadText(CMainDlg::kReportSaved), {report}),
+                     QMessageBox::Information, QMessageBox::Ok) &&
             saved;
     return saved;
 }
@@ -395,7 +399,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QDir().mkpath(QString::fromLocal8Bit(argv[1]));
     krm::Clock::SetSpeedup(20);
-    krm::CAppFacts::Current().productName = QStringLiteral("KRM-2468 FW-Updater");
+    krm::CAppFacts::Current().productName = "KRM-2468 FW-Updater";
     krm::CAppFacts::Current().versionMajor = 1;
     krm::CAppFacts::Current().versionBuild = 4;
     krm::Shooter shooter(QString::fromLocal8Bit(argv[1]));

@@ -1,4 +1,4 @@
-#include "framework/CControlFactory.h"
+#include "framework/qt/CControlFactory.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -6,8 +6,9 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "framework/CIconResource.h"
-#include "framework/CKinsokuBreaker.h"
+#include "framework/qt/CFontUnits.h"
+#include "framework/qt/CIconResource.h"
+#include "framework/qt/CKinsokuBreaker.h"
 
 namespace krm {
 namespace {
@@ -111,7 +112,8 @@ void CControlFactory::ApplyCommonStyle(const ControlTemplate& control, QWidget* 
 QWidget* CControlFactory::Create(const ControlTemplate& control, QWidget* parent,
                                  const CDialogUnits& units) {
     QWidget* widget = Make(control, parent);
-    widget->setGeometry(units.ToPixels(control.x, control.y, control.cx, control.cy));
+    widget->setGeometry(
+        CFontUnits::ToQRect(units.ToPixels(control.x, control.y, control.cx, control.cy)));
     ApplyCommonStyle(control, widget);
     return widget;
 }

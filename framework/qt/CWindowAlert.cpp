@@ -1,4 +1,4 @@
-#include "framework/CWindowAlert.h"
+#include "framework/qt/CWindowAlert.h"
 
 #include <QApplication>
 

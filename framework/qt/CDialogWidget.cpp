@@ -1,4 +1,4 @@
-#include "framework/CDialogWidget.h"
+#include "framework/qt/CDialogWidget.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -9,8 +9,9 @@
 #include <QUrl>
 
 #include "framework/CDialog.h"
-#include "framework/CPostedMessageEvent.h"
 #include "framework/WindowsConstants.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CPostedMessageEvent.h"
 
 namespace krm {
 namespace {
@@ -40,7 +41,7 @@ CDialogWidget::CDialogWidget(CDialog& owner, QWidget* parent, Qt::WindowFlags fl
 
 bool CDialogWidget::event(QEvent* event) {
     if (event->type() == CPostedMessageEvent::EventType()) {
-        owner_.HandleMessage(static_cast<CPostedMessageEvent*>(event)->Payload());
+        CDialogFace::Message(owner_, static_cast<CPostedMessageEvent*>(event)->Payload());
         return true;
     }
     return QDialog::event(event);
@@ -54,7 +55,7 @@ void CDialogWidget::TakeEnterFrom(QWidget* control) {
 // the program. Enter is the dialog's OK command whatever has the focus.
 bool CDialogWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && IsEnter(*static_cast<QKeyEvent*>(event))) {
-        owner_.HandleEnter();
+        CDialogFace::Enter(owner_);
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -68,14 +69,14 @@ void CDialogWidget::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            owner_.HandleEnter();
+            CDialogFace::Enter(owner_);
             return;
         case Qt::Key_Escape:
-            owner_.OnCancel();
+            CDialogFace::Cancel(owner_);
             return;
         case Qt::Key_F1:
             if (owner_.SystemMenu().Contains(IDM_ABOUTBOX)) {
-                owner_.OnSysCommand(IDM_ABOUTBOX);
+                CDialogFace::SysCommand(owner_, IDM_ABOUTBOX);
                 return;
             }
             break;
@@ -90,21 +91,21 @@ void CDialogWidget::closeEvent(QCloseEvent* event) {
     event->ignore();
     const DialogTemplate* shape = owner_.Template();
     if (shape != nullptr && (shape->style & DialogStyle::kSystemMenu) != 0) {
-        owner_.OnSysCommand(SC_CLOSE);
+        CDialogFace::SysCommand(owner_, SC_CLOSE);
     }
 }
 
 void CDialogWidget::contextMenuEvent(QContextMenuEvent* event) {
-    owner_.ShowContextMenu(event->globalPos());
+    CDialogFace::ContextMenu(owner_, event->globalPos());
 }
 
 void CDialogWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
-        owner_.OnActivate(isActiveWindow());
+        CDialogFace::Activated(owner_, isActiveWindow());
     }
     if (event->type() == QEvent::WindowStateChange ||
         (event->type() == QEvent::ActivationChange && isActiveWindow())) {
-        owner_.HandleRestored();
+        CDialogFace::Restored(owner_);
     }
     QDialog::changeEvent(event);
 }
@@ -121,7 +122,7 @@ void CDialogWidget::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    owner_.OnDropFiles(paths);
+    CDialogFace::DropFiles(owner_, paths);
 }
 
 }  // namespace krm

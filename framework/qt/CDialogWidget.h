@@ -15,6 +15,8 @@ class CDialogWidget : public QDialog {
     // Enter on `control` goes to the dialog, as it does on the dialog itself.
     void TakeEnterFrom(QWidget* control);
 
+    CDialog& Owner() const { return owner_; }
+
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,8 +4,9 @@
 #include <QMessageBox>
 
 #include "framework/CDialog.h"
-#include "framework/CKinsokuBreaker.h"
 #include "framework/WindowsConstants.h"
+#include "framework/qt/CDialogFace.h"
+#include "framework/qt/CKinsokuBreaker.h"
 
 namespace krm {
 namespace {
@@ -28,20 +29,21 @@ QMessageBox::Icon IconOf(uint32_t type) {
 
 }  // namespace
 
-void CMessageBox::SetButtonTexts(const QString& ok, const QString& cancel) {
-    okText = ok;
-    cancelText = cancel;
+void CMessageBox::SetButtonTexts(const std::string& ok, const std::string& cancel) {
+    okText = QString::fromStdString(ok);
+    cancelText = QString::fromStdString(cancel);
 }
 
-int CMessageBox::Show(CDialog* owner, const QString& text, const QString& caption, uint32_t type) {
-    QWidget* parent = owner != nullptr ? owner->Widget() : nullptr;
+int CMessageBox::Show(CDialog* owner, const std::string& text, const std::string& caption,
+                      uint32_t type) {
+    QWidget* parent = owner != nullptr ? CDialogFace::Widget(*owner) : nullptr;
     QMessageBox box(parent);
-    box.setWindowTitle(caption);
+    box.setWindowTitle(QString::fromStdString(caption));
     box.setTextFormat(Qt::PlainText);
     // The texts keep CRLF line breaks; a label breaks on LF alone. Japanese and Chinese lines
     // break as in the dialogs' labels.
-    box.setText(
-        CKinsokuBreaker::Join(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+    box.setText(CKinsokuBreaker::Join(
+        QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     box.setIcon(IconOf(type));
     const bool withCancel = (type & 0x0Fu) == MB_OKCANCEL;
     box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);

@@ -1,4 +1,4 @@
-#include "framework/CKinsokuBreaker.h"
+#include "framework/qt/CKinsokuBreaker.h"
 
 #include <QLabel>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "framework/CIconResource.h"
+#include "framework/qt/CIconResource.h"
 
 #include <QImage>
 

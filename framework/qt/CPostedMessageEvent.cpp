@@ -1,4 +1,4 @@
-#include "framework/CPostedMessageEvent.h"
+#include "framework/qt/CPostedMessageEvent.h"
 
 namespace krm {
 

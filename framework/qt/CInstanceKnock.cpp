@@ -1,12 +1,15 @@
 #include "framework/CInstanceKnock.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
 #include <QWindow>
 
+#include "framework/CDialog.h"
+#include "framework/qt/CDialogFace.h"
 #include "platform/CNamedMutex.h"
 
 namespace krm {
@@ -37,40 +40,45 @@ QWidget* WindowOver(QWidget* owner) {
 
 }  // namespace
 
+struct CInstanceKnock::Server {
+    QLocalServer socket;
+};
+
 CInstanceKnock::CInstanceKnock(std::function<void()> onKnock) : onKnock_(std::move(onKnock)) {}
 
 CInstanceKnock::~CInstanceKnock() = default;
 
-QString CInstanceKnock::ServerName(const QString& markerName) {
-    const QString socketName = markerName + QStringLiteral(".knock");
+std::string CInstanceKnock::ServerName(const std::string& markerName) {
+    const std::string socketName = markerName + ".knock";
 #ifdef _WIN32
     return socketName;
 #else
     const std::string directory = CNamedMutex::RuntimeDirectory();
     if (directory.empty()) {
-        return QString();
+        return std::string();
     }
-    return QString::fromStdString(directory) + u'/' + socketName;
+    return directory + '/' + socketName;
 #endif
 }
 
-bool CInstanceKnock::Listen(const QString& markerName) {
-    const QString name = ServerName(markerName);
+bool CInstanceKnock::Listen(const std::string& markerName) {
+    const QString name = QString::fromStdString(ServerName(markerName));
     if (name.isEmpty()) {
         return false;
     }
     QLocalServer::removeServer(name);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name)) {
+    server_ = std::make_unique<Server>();
+    QLocalServer* server = &server_->socket;
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name)) {
         server_.reset();
         return false;
     }
 #ifndef _WIN32
     QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
-    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
-        while (QLocalSocket* knock = server_->nextPendingConnection()) {
+    QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
+        while (QLocalSocket* knock = server->nextPendingConnection()) {
             knock->abort();
             knock->deleteLater();
             onKnock_();
@@ -79,8 +87,8 @@ bool CInstanceKnock::Listen(const QString& markerName) {
     return true;
 }
 
-bool CInstanceKnock::Knock(const QString& markerName) {
-    const QString name = ServerName(markerName);
+bool CInstanceKnock::Knock(const std::string& markerName) {
+    const QString name = QString::fromStdString(ServerName(markerName));
     if (name.isEmpty()) {
         return false;
     }
@@ -91,7 +99,8 @@ bool CInstanceKnock::Knock(const QString& markerName) {
     return heard;
 }
 
-void CInstanceKnock::BringToFront(QWidget* mainWindow) {
+void CInstanceKnock::BringToFront(CDialog* mainDialog) {
+    QWidget* mainWindow = mainDialog != nullptr ? CDialogFace::Widget(*mainDialog) : nullptr;
     if (mainWindow != nullptr) {
         ShowInFront(mainWindow);
     }

@@ -1,7 +1,10 @@
 #include "framework/CWinApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMetaObject>
+
+#include "framework/qt/CIconResource.h"
 
 namespace krm {
 namespace {
@@ -36,6 +39,14 @@ int CWinApp::Run() {
 void CWinApp::PostQuitMessage(int exitCode) {
     QMetaObject::invokeMethod(
         qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+void CWinApp::SetAppIcon(int group) {
+    QIcon icon;
+    for (const int size : CIconResource::kSizes) {
+        icon.addPixmap(CIconResource::Load(group, size));
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 }  // namespace krm

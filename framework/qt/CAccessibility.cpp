@@ -1,10 +1,10 @@
-#include "framework/CAccessibility.h"
+#include "framework/qt/CAccessibility.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
 
-#include "framework/CKinsokuBreaker.h"
+#include "framework/qt/CKinsokuBreaker.h"
 
 namespace krm {
 namespace {

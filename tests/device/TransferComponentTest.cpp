@@ -346,7 +346,7 @@ TEST_P(RejectedComponent, IsNeverAnnouncedToTheDevice) {
     EXPECT_THAT(device->Written(), IsEmpty());
     EXPECT_THAT(progress, IsEmpty());
     EXPECT_EQ(component, built);
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,7 +425,7 @@ TEST_P(UnplugMidTransfer, EndsWithLinkStoppedAndNoLinkLostNotice) {
     EXPECT_EQ(device->Requests().size(), requestsAtUnplug) << "nothing sent after the loss";
     channel->Close();
     EXPECT_THAT(Notifications(), IsEmpty());
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
     EXPECT_THAT(progress, ::testing::Not(::testing::Contains(100)));
 }
 
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Points, UnplugMidTransfer,
 TEST_F(TransferComponentTest, LinkLossIsSuppressedExactlyWhileTheComponentIsWritten) {
     std::vector<int> seenFlags;
     const auto record = [this, &seenFlags](TransferLoader&, const Request&, int) {
-        seenFlags.push_back(channel->suppressLinkLoss.load());
+        seenFlags.push_back(channel->LinkLossSuppressed());
         return false;
     };
     for (const uint16_t opcode : {TransferLoader::kComponentStart, TransferLoader::kComponentBlock,
@@ -447,7 +447,7 @@ TEST_F(TransferComponentTest, LinkLossIsSuppressedExactlyWhileTheComponentIsWrit
     }
     ASSERT_EQ(Write(ComponentBuilder(PackageKind::Fwup, 4097).Build()), kStatusOk);
     EXPECT_THAT(seenFlags, ElementsAreArray({1, 1, 1, 1}));
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 
     loader->Replace(TransferLoader::kComponentFinish,
                     [](TransferLoader& self, const Request&, int) {
@@ -455,7 +455,7 @@ TEST_F(TransferComponentTest, LinkLossIsSuppressedExactlyWhileTheComponentIsWrit
                         return true;
                     });
     EXPECT_EQ(Write(ComponentBuilder(PackageKind::Fwup, 4097).Build()), kStatusFinishNotConfirmed);
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class TransferFixture : public EmulatedBusTest {
             notifications.emplace_back(kind, value);
         });
         channel->SetReportLengths(kReportLength, kReportLength);
-        ASSERT_NE(channel->hid.Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0),
+        ASSERT_NE(channel->Hid().Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0),
                   nullptr);
         ASSERT_TRUE(channel->StartReceiveThread());
         block.pointers.progress = &RecordProgress;
@@ -70,7 +70,7 @@ class TransferFixture : public EmulatedBusTest {
 
     // Waits until the receive thread has seen the device leave (bounded, for tests only).
     void AwaitLinkStopped() const {
-        ASSERT_TRUE(AwaitTrue([this] { return channel->stopped.load() != 0; }));
+        ASSERT_TRUE(AwaitTrue([this] { return channel->IsStopped(); }));
     }
 
     std::vector<std::pair<int, int>> Notifications() {

@@ -238,7 +238,7 @@ TEST_F(TransferSubFileTest, LinkLossIsSuppressedWhileItRunsAndNotReportedOnUnplu
     std::vector<int> flags;
     loader->Replace(TransferLoader::kSubFileStep,
                     [this, &flags](TransferLoader& self, const Request&, int seen) {
-                        flags.push_back(channel->suppressLinkLoss.load());
+                        flags.push_back(channel->LinkLossSuppressed());
                         if (seen == 1) {
                             self.Device().Unplug();
                             return true;
@@ -247,7 +247,7 @@ TEST_F(TransferSubFileTest, LinkLossIsSuppressedWhileItRunsAndNotReportedOnUnplu
                     });
     EXPECT_EQ(Write(BuildSubFile(Payload(5000)), 3), kStatusLinkStopped);
     EXPECT_THAT(flags, ElementsAre(1, 1));
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
     channel->Close();
     EXPECT_THAT(Notifications(), IsEmpty());
 }
@@ -288,7 +288,7 @@ TEST_P(RejectedSubFile, IsNeverAnnounced) {
     EXPECT_EQ(Write(GetParam().bytes, 2), kStatusComponentRejected);
     EXPECT_THAT(device->Written(), IsEmpty());
     EXPECT_THAT(progress, IsEmpty());
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 }
 
 std::vector<uint8_t> OversizedSubFile() {

@@ -19,14 +19,14 @@ using ::testing::IsEmpty;
 
 using Request = std::vector<uint8_t>;
 
-const uint8_t* Payload(const Request& request) {
-    return request.data() + MessageHeader::kSize;
+std::span<const uint8_t> Payload(const Request& request) {
+    return std::span<const uint8_t>(request).subspan(MessageHeader::kSize);
 }
 
 std::vector<uint32_t> BlockOffsets(const std::vector<Request>& blocks) {
     std::vector<uint32_t> offsets;
     for (const Request& request : blocks) {
-        offsets.push_back(U32(Payload(request)));
+        offsets.push_back(ReadU32(Payload(request), 0));
     }
     return offsets;
 }
@@ -62,8 +62,8 @@ TEST_P(BlockBoundaries, SendsStartChecksummedBlocksInOrderThenFinish) {
     const std::vector<Request> starts = loader->Requests(TransferLoader::kComponentStart);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].size(), 15u);
-    EXPECT_EQ(U32(Payload(starts[0]) + 1), c.size);
-    EXPECT_EQ(U16(Payload(starts[0]) + 5), GeneratorCrc16(component));
+    EXPECT_EQ(ReadU32(Payload(starts[0]), 1), c.size);
+    EXPECT_EQ(ReadU16(Payload(starts[0]), 5), GeneratorCrc16(component));
 
     const std::vector<Request> blocks = loader->Requests(TransferLoader::kComponentBlock);
     ASSERT_EQ(blocks.size(), c.blocks.size());
@@ -74,10 +74,10 @@ TEST_P(BlockBoundaries, SendsStartChecksummedBlocksInOrderThenFinish) {
         EXPECT_EQ(header.value, 0);
         EXPECT_EQ(header.target, 0);
         EXPECT_EQ(header.length, count + 6) << "block " << i;
-        EXPECT_EQ(U32(Payload(blocks[i])), offset) << "block " << i;
+        EXPECT_EQ(ReadU32(Payload(blocks[i]), 0), offset) << "block " << i;
         const std::span<const uint8_t> expected(component.data() + offset, count);
-        EXPECT_EQ(U16(Payload(blocks[i]) + 4), GeneratorCrc16(expected)) << "block " << i;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Payload(blocks[i]) + 6));
+        EXPECT_EQ(ReadU16(Payload(blocks[i]), 4), GeneratorCrc16(expected)) << "block " << i;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Payload(blocks[i]).begin() + 6));
     }
 
     const std::vector<Request> finishes = loader->Requests(TransferLoader::kComponentFinish);

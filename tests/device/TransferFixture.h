@@ -12,22 +12,13 @@
 #include "device/CDeviceChannel.h"
 #include "device/CommandBlock.h"
 #include "device/DeviceIdentity.h"
+#include "platform/LittleEndian.h"
 #include "tests/device/TransferLoader.h"
 #include "tests/support/AwaitTrue.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
 
 namespace krm::test {
-
-// Little-endian fields of a request, as the transfer tests read them back.
-inline uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // A channel open on a device in update mode whose loader answers the transfer requests; records
 // progress values and the channel's notifications. Tests that wait out a time-out speed the

@@ -9,7 +9,7 @@
 #include "device/CHidDevice.h"
 #include "device/DeviceIdentity.h"
 #include "platform/EmulatedHidBus.h"
-#include "platform/HidrawBus.h"
+#include "platform/hid/linux/HidrawBus.h"
 #include "platform/VendorDescriptor.h"
 #include "tests/support/FakeHidrawTree.h"
 #include "tests/support/ScriptedHidDevice.h"

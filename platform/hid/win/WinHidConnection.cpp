@@ -1,4 +1,4 @@
-#include "platform/win/WinHidConnection.h"
+#include "platform/hid/win/WinHidConnection.h"
 
 #include <array>
 #include <chrono>
@@ -6,7 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/win/WideText.h"
-#include "platform/win/WinHidInfo.h"
+#include "platform/hid/win/WinHidInfo.h"
 
 namespace krm {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HidrawBus.h"
+#include "platform/hid/linux/HidrawBus.h"
 #include "platform/VendorDescriptor.h"
 #include "tests/support/FakeHidrawTree.h"
 

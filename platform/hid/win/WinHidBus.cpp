@@ -1,4 +1,4 @@
-#include "platform/win/WinHidBus.h"
+#include "platform/hid/win/WinHidBus.h"
 
 // SetupAPI and the HID headers build on the types of windows.h.
 // clang-format off
@@ -15,8 +15,8 @@ extern "C" {
 #include <cstddef>
 
 #include "platform/win/WideText.h"
-#include "platform/win/WinHidConnection.h"
-#include "platform/win/WinHidInfo.h"
+#include "platform/hid/win/WinHidConnection.h"
+#include "platform/hid/win/WinHidInfo.h"
 
 namespace krm {
 namespace {

@@ -56,12 +56,12 @@ bool ListedMayMatch(const HidInterfaceInfo& listed, int vendorId, int productId,
 
 }  // namespace
 
-CHidDevice::CHidDevice(HidBus* bus) : bus_(bus) {}
+CHidDevice::CHidDevice(HidBus* given) : bus(given) {}
 
 CHidDevice::~CHidDevice() = default;
 
 HidBus& CHidDevice::Bus() const {
-    return bus_ != nullptr ? *bus_ : HidBus::Active();
+    return bus != nullptr ? *bus : HidBus::Active();
 }
 
 HidDeviceRecord* CHidDevice::Open(int vendor, int product, int inLength, int outLength,

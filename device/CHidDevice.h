@@ -64,7 +64,7 @@ class CHidDevice {
     std::unique_ptr<HidDeviceRecord> OpenAndTest(const HidInterfaceInfo& listed, int vendorId,
                                                  int productId, int inputLength, int outputLength);
 
-    HidBus* bus_;
+    HidBus* bus;
     std::unique_ptr<HidDeviceRecord> device;
     int vendorId = 0;
     int productId = 0;

@@ -14,9 +14,9 @@ extern "C" {
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/win/WideText.h"
 #include "platform/hid/win/WinHidConnection.h"
 #include "platform/hid/win/WinHidInfo.h"
+#include "platform/win/WideText.h"
 
 namespace krm {
 namespace {

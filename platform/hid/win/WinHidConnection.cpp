@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/Clock.h"
-#include "platform/win/WideText.h"
 #include "platform/hid/win/WinHidInfo.h"
+#include "platform/win/WideText.h"
 
 namespace krm {
 namespace {

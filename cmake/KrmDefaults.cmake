@@ -36,3 +36,24 @@ function(krm_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     krm_target_defaults(${name})
 endfunction()
+
+# What differs by operating system lives in a folder's linux/ or win/; the build takes the folder's
+# own files and its system's folder, never a list of file names.
+if(WIN32)
+    set(KRM_SYSTEM_FOLDER win)
+else()
+    set(KRM_SYSTEM_FOLDER linux)
+endif()
+
+# krm_system_sources(out PATTERN FOLDER...): files matching PATTERN in each FOLDER (relative to the
+# current source folder, "." for itself) and in its linux/ or win/.
+function(krm_system_sources out pattern)
+    set(found "")
+    foreach(folder ${ARGN})
+        get_filename_component(base ${CMAKE_CURRENT_SOURCE_DIR}/${folder} ABSOLUTE)
+        file(GLOB common CONFIGURE_DEPENDS ${base}/${pattern})
+        file(GLOB system CONFIGURE_DEPENDS ${base}/${KRM_SYSTEM_FOLDER}/${pattern})
+        list(APPEND found ${common} ${system})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()

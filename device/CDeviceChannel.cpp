@@ -6,6 +6,7 @@
 #include "device/CommandStatus.h"
 #include "device/MessageHeader.h"
 #include "platform/Clock.h"
+#include "platform/LittleEndian.h"
 #include "platform/ThreadName.h"
 
 namespace krm {
@@ -17,10 +18,6 @@ constexpr int kSmallestReport = 2;
 constexpr int kLargestReport = 256;
 // A text message starts with its length field; the tag and the text follow.
 constexpr size_t kTextLengthBytes = 2;
-
-uint16_t LittleEndian16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 bool IsAccepted(uint8_t status) {
     return status == 0x00 || status == 0xFE;
@@ -139,15 +136,18 @@ void CDeviceChannel::TakeOldestPending() {
     --pendingCount;
 }
 
+// The segment goes straight into the interface's staged output report, behind its identifier
+// byte: one copy from the request to the wire.
 int CDeviceChannel::WriteSegment(uint8_t type, const uint8_t* bytes, size_t count) {
-    const size_t segment = SegmentSize();
-    outputReport[0] = type;
-    std::memcpy(outputReport.data() + 1, bytes, count);
-    std::fill(outputReport.begin() + 1 + static_cast<std::ptrdiff_t>(count),
-              outputReport.begin() + 1 + static_cast<std::ptrdiff_t>(segment), uint8_t{0});
-    const std::span<const uint8_t> report(outputReport.data(),
-                                          static_cast<size_t>(outputReportLength));
-    return hid.WriteReport(report, kWriteTimeoutMs) == 1 ? 0 : kStatusTimeout;
+    const std::span<uint8_t> report = hid.StagedOutput();
+    if (report.empty()) {
+        return kStatusTimeout;
+    }
+    report[0] = type;
+    const size_t copied = std::min(count, report.size() - 1);
+    std::memcpy(report.data() + 1, bytes, copied);
+    std::fill(report.begin() + 1 + static_cast<std::ptrdiff_t>(copied), report.end(), uint8_t{0});
+    return hid.WriteStaged(kWriteTimeoutMs) == 1 ? 0 : kStatusTimeout;
 }
 
 int CDeviceChannel::Close() {
@@ -168,11 +168,18 @@ void CDeviceChannel::ReceiveLoop() {
     collectingResponse = false;
     textPos = 0;
     collectingText = false;
-    std::array<uint8_t, kLargestReport> report{};
-    const std::span<uint8_t> incoming(report.data(), static_cast<size_t>(inputReportLength));
+    const size_t reportLength = static_cast<size_t>(inputReportLength);
+    std::array<uint8_t, kLargestReport> shortReport{};
     while (stopped.load() == 0) {
-        if (hid.ReadReport(incoming, Clock::kInfinite) != 1) {
+        std::span<const uint8_t> report = hid.ReceiveReport();
+        if (report.empty()) {
             break;
+        }
+        // Read in place; only an interface with shorter reports than the link's is padded.
+        if (report.size() < reportLength) {
+            std::fill(std::copy(report.begin(), report.end(), shortReport.begin()),
+                      shortReport.end(), uint8_t{0});
+            report = std::span<const uint8_t>(shortReport.data(), reportLength);
         }
         const uint8_t type = report[0];
         const uint8_t* segment = report.data() + 1;
@@ -209,7 +216,7 @@ void CDeviceChannel::OnResponseSegment(uint8_t type, const uint8_t* segment) {
     if (type == kResponseFirst) {
         std::memcpy(assembly.data(), segment, size);
         responsePos = size;
-        const bool fitsFirst = LittleEndian16(assembly.data() + 6) <= size - MessageHeader::kSize;
+        const bool fitsFirst = ReadU16(assembly, 6) <= size - MessageHeader::kSize;
         collectingResponse = !fitsFirst;
         complete = fitsFirst;
     } else if (type == kResponseMiddle || type == kResponseLast) {
@@ -268,7 +275,7 @@ void CDeviceChannel::OnTextSegment(uint8_t type, const uint8_t* segment) {
     if (type == kTextFirst) {
         std::memcpy(textBuffer.data(), segment, size);
         textPos = size;
-        const bool fitsFirst = LittleEndian16(textBuffer.data()) <= size - kTextLengthBytes;
+        const bool fitsFirst = ReadU16(textBuffer, 0) <= size - kTextLengthBytes;
         collectingText = !fitsFirst;
         complete = fitsFirst;
     } else if (type == kTextMiddle || type == kTextLast) {
@@ -295,7 +302,7 @@ void CDeviceChannel::OnTextSegment(uint8_t type, const uint8_t* segment) {
 }
 
 void CDeviceChannel::DeliverText() {
-    const uint16_t length = LittleEndian16(textBuffer.data());
+    const uint16_t length = ReadU16(textBuffer, 0);
     // A last segment completes a text whatever was lost before it; a text missing bytes would
     // read those of an earlier one, so it is dropped.
     if (textPos < kTextLengthBytes + length) {

@@ -32,7 +32,7 @@ class CDeviceChannel {
     CDeviceChannel(const CDeviceChannel&) = delete;
     CDeviceChannel& operator=(const CDeviceChannel&) = delete;
 
-    // Bring-up, in this order: callback, report lengths, hid.Open, StartReceiveThread.
+    // Bring-up, in this order: callback, report lengths, Hid().Open, StartReceiveThread.
     void SetNotifyCallback(NotifyCallback callback);
     void SetReportLengths(int inputLength, int outputLength);
     bool StartReceiveThread();
@@ -68,13 +68,20 @@ class CDeviceChannel {
     // segments that holds 65,536 bytes.
     size_t AssemblyLimit() const;
 
-    CriticalSection lock;  // held by the command interface for a whole command
-    CHidDevice hid;
-    std::atomic<int> stopped{0};
-    std::atomic<int> suppressLinkLoss{0};
-    std::atomic<TextCallback> textCallback{nullptr};
+    // Held by the command interface for a whole command.
+    CriticalSection& Lock() { return lock; }
+    CHidDevice& Hid() { return hid; }
+    // True once the link has stopped: closed, or a read failed.
+    bool IsStopped() const { return stopped.load() != 0; }
+    // True while a LinkLossSuppression is alive: a failing read then ends the receive thread
+    // without the link-lost notice.
+    bool LinkLossSuppressed() const { return suppressLinkLoss.load() != 0; }
+    // Receives complete text messages; null drops them.
+    void SetTextCallback(TextCallback callback) { textCallback.store(callback); }
 
   private:
+    friend class LinkLossSuppression;
+
     using ResponseStore = std::array<uint8_t, kResponseBufferSize>;
 
     void ReceiveLoop();
@@ -87,6 +94,11 @@ class CDeviceChannel {
     int WriteSegment(uint8_t type, const uint8_t* bytes, size_t count);
     size_t SegmentSize() const { return static_cast<size_t>(outputReportLength - 1); }
 
+    CriticalSection lock;
+    CHidDevice hid;
+    std::atomic<int> stopped{0};
+    std::atomic<int> suppressLinkLoss{0};
+    std::atomic<TextCallback> textCallback{nullptr};
     std::thread receiveThread;
     Event completionEvent;
     int inputReportLength = 64;
@@ -99,7 +111,6 @@ class CDeviceChannel {
     std::array<uint8_t, kRequestBufferSize> requestBuffer{};
     ResponseStore responseBuffer{};
     size_t responseReceived = 0;
-    std::array<uint8_t, 256> outputReport{};
 
     // Receive-thread side. A complete message is queued in `pending` under `handoverMutex` and
     // moved to `responseBuffer` by the sender, so the two threads never touch the same bytes at

@@ -61,12 +61,12 @@ bool CDeviceCommApp::OpenLink(int mode) {
 }
 
 bool CDeviceCommApp::OpenDevice(CDeviceChannel& fresh, uint16_t productId) {
-    if (fresh.hid.Open(kVendorId, productId, kReportLength, kReportLength, 0) != nullptr) {
+    if (fresh.Hid().Open(kVendorId, productId, kReportLength, kReportLength, 0) != nullptr) {
         return true;
     }
     // A device in normal mode may also show the second identifier.
     return productId == kProductNormal &&
-           fresh.hid.Open(kVendorId, kProductNormalAlternate, kReportLength, kReportLength, 0) !=
+           fresh.Hid().Open(kVendorId, kProductNormalAlternate, kReportLength, kReportLength, 0) !=
                nullptr;
 }
 
@@ -92,7 +92,7 @@ int CDeviceCommApp::Dispatch(int code) {
     if (channel == nullptr) {
         return kStatusNoLink;
     }
-    std::lock_guard<CriticalSection> channelGuard(channel->lock);
+    std::lock_guard<CriticalSection> channelGuard(channel->Lock());
     const int result = CommandTable::Run(code, channel.get(), &block);
     lastStatus.store(channel->LastStatus());
     lastStatusDetail.store(channel->LastStatusDetail());

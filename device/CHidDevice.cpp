@@ -56,12 +56,12 @@ bool ListedMayMatch(const HidInterfaceInfo& listed, int vendorId, int productId,
 
 }  // namespace
 
-CHidDevice::CHidDevice(HidBus* bus) : bus_(bus) {}
+CHidDevice::CHidDevice(HidBus* given) : bus(given) {}
 
 CHidDevice::~CHidDevice() = default;
 
 HidBus& CHidDevice::Bus() const {
-    return bus_ != nullptr ? *bus_ : HidBus::Active();
+    return bus != nullptr ? *bus : HidBus::Active();
 }
 
 HidDeviceRecord* CHidDevice::Open(int vendor, int product, int inLength, int outLength,
@@ -92,33 +92,59 @@ void CHidDevice::Close() {
 }
 
 int CHidDevice::ReadReport(std::span<uint8_t> buffer, int timeoutMs) {
-    if (!device || timeoutMs != Clock::kInfinite || device->inputReport.empty()) {
+    if (timeoutMs != Clock::kInfinite) {
         return 0;
+    }
+    const std::span<const uint8_t> report = ReceiveReport();
+    if (report.empty()) {
+        return 0;
+    }
+    const size_t count = std::min(report.size(), buffer.size());
+    std::memcpy(buffer.data(), report.data(), count);
+    return 1;
+}
+
+std::span<const uint8_t> CHidDevice::ReceiveReport() {
+    if (!device || device->inputReport.empty()) {
+        return {};
     }
     std::vector<uint8_t>& report = device->inputReport;
     const int got = device->connection->ReadReport(report.data(), report.size());
     if (got < 0) {
-        return 0;
+        return {};
     }
     // A short report must not hand on what the previous one left in the buffer.
     std::fill(report.begin() + got, report.end(), uint8_t{0});
     if (isOpen.load() != 1) {
-        return 0;
+        return {};
     }
-    const size_t count = std::min(report.size() - 1, buffer.size());
-    std::memcpy(buffer.data(), report.data() + 1, count);
-    return 1;
+    return std::span<const uint8_t>(report).subspan(1);
 }
 
 int CHidDevice::WriteReport(std::span<const uint8_t> payload, int timeoutMs) {
+    const std::span<uint8_t> staged = StagedOutput();
+    if (staged.empty()) {
+        return 0;
+    }
+    const size_t count = std::min(staged.size(), payload.size());
+    std::memcpy(staged.data(), payload.data(), count);
+    std::fill(staged.begin() + static_cast<std::ptrdiff_t>(count), staged.end(), uint8_t{0});
+    return WriteStaged(timeoutMs);
+}
+
+std::span<uint8_t> CHidDevice::StagedOutput() {
+    if (isOpen.load() != 1 || !device || device->outputReport.empty()) {
+        return {};
+    }
+    return std::span<uint8_t>(device->outputReport).subspan(1);
+}
+
+int CHidDevice::WriteStaged(int timeoutMs) {
     if (isOpen.load() != 1 || !device || device->outputReport.empty()) {
         return 0;
     }
     std::vector<uint8_t>& report = device->outputReport;
     report[0] = device->capabilities.firstOutputReportId;
-    const size_t count = std::min(report.size() - 1, payload.size());
-    std::memcpy(report.data() + 1, payload.data(), count);
-    std::fill(report.begin() + 1 + static_cast<std::ptrdiff_t>(count), report.end(), uint8_t{0});
     return device->connection->WriteReport(report.data(), report.size(), timeoutMs) ? 1 : 0;
 }
 

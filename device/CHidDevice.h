@@ -30,10 +30,17 @@ class CHidDevice {
     // buffer.size() bytes). Only Clock::kInfinite is supported as time-out: no caller needs a
     // finite one. 1 when a report was read, 0 otherwise.
     int ReadReport(std::span<uint8_t> buffer, int timeoutMs);
+    // The same without a copy: the report read into the interface's own buffer, past its
+    // identifier byte, valid until the next read; empty when none was read.
+    std::span<const uint8_t> ReceiveReport();
 
     // Sends the report-identifier byte followed by the first output-length - 1 bytes of
     // `payload` (zero-filled past its end). 1 when written, 0 otherwise.
     int WriteReport(std::span<const uint8_t> payload, int timeoutMs);
+    // The same without a copy: the caller fills StagedOutput() (the output report past its
+    // identifier byte; empty while closed) and sends it with WriteStaged.
+    std::span<uint8_t> StagedOutput();
+    int WriteStaged(int timeoutMs);
 
     // Makes a waiting read return 0, and every later read and write fail.
     void AbortRead();
@@ -57,7 +64,7 @@ class CHidDevice {
     std::unique_ptr<HidDeviceRecord> OpenAndTest(const HidInterfaceInfo& listed, int vendorId,
                                                  int productId, int inputLength, int outputLength);
 
-    HidBus* bus_;
+    HidBus* bus;
     std::unique_ptr<HidDeviceRecord> device;
     int vendorId = 0;
     int productId = 0;

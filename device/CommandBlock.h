@@ -6,6 +6,7 @@
 
 #include "device/CDeviceChannel.h"
 #include "device/ProgressCallback.h"
+#include "platform/LittleEndian.h"
 
 namespace krm {
 
@@ -37,23 +38,10 @@ struct CommandBlock {
     uint8_t Value() const { return bytes[kValue]; }
     uint8_t Target() const { return bytes[kTarget]; }
 
-    uint16_t U16(size_t at) const {
-        return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-    }
-    uint32_t U32(size_t at) const {
-        return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-               (static_cast<uint32_t>(bytes[at + 2]) << 16) |
-               (static_cast<uint32_t>(bytes[at + 3]) << 24);
-    }
-    void SetU16(size_t at, uint16_t v) {
-        bytes[at] = static_cast<uint8_t>(v);
-        bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    void SetU32(size_t at, uint32_t v) {
-        for (size_t i = 0; i < 4; ++i) {
-            bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-    }
+    uint16_t U16(size_t at) const { return ReadU16(bytes, at); }
+    uint32_t U32(size_t at) const { return ReadU32(bytes, at); }
+    void SetU16(size_t at, uint16_t v) { WriteU16(bytes, at, v); }
+    void SetU32(size_t at, uint32_t v) { WriteU32(bytes, at, v); }
 };
 
 static_assert(sizeof(CommandBlock::bytes) == 188);

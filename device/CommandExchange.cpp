@@ -1,7 +1,7 @@
 #include "device/CommandExchange.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 #include "device/CommandStatus.h"
 #include "device/DeviceIdentity.h"
@@ -10,14 +10,21 @@
 namespace krm {
 namespace {
 
-MessageHeader RequestHeader(const CommandRow& row, const CommandBlock& block, size_t length) {
+MessageHeader RequestHeader(const CommandRow& row, const CommandBlock& block) {
     MessageHeader header;
     header.kind = row.kind;
     header.opcode = row.opcode;
     header.value = row.value == ValueSource::Block ? block.Value() : uint8_t{0};
     header.target = row.target == TargetRule::Block ? block.Target() : uint8_t{0};
-    header.length = static_cast<uint16_t>(length);
     return header;
+}
+
+size_t PayloadLength(RequestParts parts) {
+    size_t length = 0;
+    for (const std::span<const uint8_t> part : parts) {
+        length += part.size();
+    }
+    return length;
 }
 
 bool IsExpectedAnswer(const CDeviceChannel& channel, const CommandRow& row, uint16_t answerLength) {
@@ -35,25 +42,33 @@ int CheckHandlerArguments(const CDeviceChannel* channel, const CommandBlock* blo
     return block == nullptr ? kStatusBadParameter : kStatusOk;
 }
 
-int ExchangeRow(const CommandRow& row, CDeviceChannel& channel, const CommandBlock& block,
-                std::span<const uint8_t> trailing, uint16_t answerLength) {
-    const size_t length = row.PayloadLength() + trailing.size();
+int SendRequest(CDeviceChannel& channel, MessageHeader header, RequestParts parts, int timeoutMs) {
+    const size_t length = PayloadLength(parts);
     const size_t total = MessageHeader::kSize + length;
     if (length > UINT16_MAX || total > CDeviceChannel::kRequestBufferSize) {
         return kStatusBadParameter;
     }
     uint8_t* request = channel.RequestBuffer();
     std::fill_n(request, kReportLength, uint8_t{0});
-    RequestHeader(row, block, length).Write(request);
+    header.length = static_cast<uint16_t>(length);
+    header.Write(request);
     uint8_t* out = request + MessageHeader::kSize;
+    for (const std::span<const uint8_t> part : parts) {
+        out = std::copy(part.begin(), part.end(), out);
+    }
+    return channel.Send(request, total, timeoutMs);
+}
+
+int ExchangeRow(const CommandRow& row, CDeviceChannel& channel, const CommandBlock& block,
+                std::span<const uint8_t> trailing, uint16_t answerLength) {
+    std::array<std::span<const uint8_t>, 3> parts{};
+    size_t count = 0;
     for (size_t i = 0; i < row.payloadSpans; ++i) {
-        const BlockSpan& span = row.payload[i];
-        out = std::copy_n(block.bytes.begin() + span.at, span.count, out);
+        parts[count++] = std::span(block.bytes).subspan(row.payload[i].at, row.payload[i].count);
     }
-    if (!trailing.empty()) {
-        std::memcpy(out, trailing.data(), trailing.size());
-    }
-    const int status = channel.Send(request, total, row.timeoutMs);
+    parts[count++] = trailing;
+    const int status = SendRequest(channel, RequestHeader(row, block),
+                                   RequestParts(parts.data(), count), row.timeoutMs);
     if (status != kStatusOk) {
         return status;
     }

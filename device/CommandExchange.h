@@ -6,8 +6,17 @@
 #include "device/CDeviceChannel.h"
 #include "device/CommandBlock.h"
 #include "device/CommandRow.h"
+#include "device/MessageHeader.h"
 
 namespace krm {
+
+// The payload of a request, in pieces that follow one another.
+using RequestParts = std::span<const std::span<const uint8_t>>;
+
+// Builds one request in the channel's request buffer (`header`, its length set to the parts'
+// total, then the parts) and sends it, waiting up to `timeoutMs` for the answer. 0, -10 when it
+// does not fit one request, or the status of Send.
+int SendRequest(CDeviceChannel& channel, MessageHeader header, RequestParts parts, int timeoutMs);
 
 // 0 when a handler may run: -4 without a channel, -10 without a block.
 int CheckHandlerArguments(const CDeviceChannel* channel, const CommandBlock* block);

@@ -11,7 +11,7 @@ int SetTextCallback(const CommandRow& row, CDeviceChannel* channel, CommandBlock
         return status;
     }
     // One store: the receive thread may be reading the slot right now.
-    channel->textCallback.store(block->Value() != 0 ? block->pointers.text : nullptr);
+    channel->SetTextCallback(block->Value() != 0 ? block->pointers.text : nullptr);
     return RunCommonCommand(row, channel, block);
 }
 

@@ -6,12 +6,15 @@
 #include <memory>
 #include <new>
 
+#include "device/CommandExchange.h"
 #include "device/CommandStatus.h"
+#include "device/LinkLossSuppression.h"
 #include "device/MessageHeader.h"
 #include "device/TransferProgress.h"
 #include "firmware/CFirmFile.h"
 #include "firmware/ComponentKind.h"
 #include "firmware/Crc16.h"
+#include "platform/LittleEndian.h"
 
 namespace krm {
 namespace {
@@ -82,34 +85,24 @@ void Report(Progress& progress, int value, uint32_t acceptedBytes) {
     }
 }
 
-void PutU16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(uint8_t* at, uint32_t value) {
-    PutU16(at, static_cast<uint16_t>(value));
-    PutU16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
-// Writes the header of a request of `payloadLength` payload bytes and returns where they go; the
-// caller fills every one of them.
-uint8_t* BeginRequest(CDeviceChannel& channel, uint8_t kind, uint16_t opcode, uint8_t value,
-                      uint8_t target, uint16_t payloadLength) {
-    uint8_t* request = channel.RequestBuffer();
+MessageHeader RequestHeader(uint8_t kind, uint16_t opcode, uint8_t value = 0, uint8_t target = 0) {
     MessageHeader header;
     header.kind = kind;
     header.opcode = opcode;
     header.value = value;
     header.target = target;
-    header.length = payloadLength;
-    header.Write(request);
-    return request + MessageHeader::kSize;
+    return header;
 }
 
-int SendRequest(CDeviceChannel& channel, int timeoutMs) {
-    const MessageHeader header = MessageHeader::Read(channel.RequestBuffer());
-    return channel.Send(channel.RequestBuffer(), MessageHeader::kSize + header.length, timeoutMs);
+// Start of a component or sub-file: the component's target code (none for a sub-file), its
+// length and its checksum.
+template <size_t N>
+std::array<uint8_t, N> StartPayload(std::span<const uint8_t> data) {
+    std::array<uint8_t, N> payload{};
+    const size_t at = N - 6;
+    WriteU32(payload, at, static_cast<uint32_t>(data.size()));
+    WriteU16(payload, at + 4, Crc16(data.data(), data.size()));
+    return payload;
 }
 
 bool IsExpectedAnswer(const CDeviceChannel& channel, const ExpectedAnswer& expected) {
@@ -123,18 +116,18 @@ uint8_t AnswerPayloadByte(const CDeviceChannel& channel) {
 }
 
 bool IsStopped(const CDeviceChannel& channel) {
-    return channel.stopped.load() != 0;
+    return channel.IsStopped();
 }
 
-// Sends the request built in the request buffer until the expected answer comes back. A failed
-// send or another answer only costs an attempt; `exhausted` is returned after the last one.
-int Exchange(CDeviceChannel& channel, int timeoutMs, const ExpectedAnswer& expected, int attempts,
-             int exhausted) {
+// Sends the request until the expected answer comes back. A failed send or another answer only
+// costs an attempt; `exhausted` is returned after the last one.
+int Exchange(CDeviceChannel& channel, const MessageHeader& header, RequestParts parts,
+             int timeoutMs, const ExpectedAnswer& expected, int attempts, int exhausted) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (IsStopped(channel)) {
             return kStatusLinkStopped;
         }
-        const int sent = SendRequest(channel, timeoutMs);
+        const int sent = SendRequest(channel, header, parts, timeoutMs);
         // The expected answer counts even when the device left the bus right after sending it.
         if (sent == kStatusOk && IsExpectedAnswer(channel, expected)) {
             return kStatusOk;
@@ -148,32 +141,32 @@ int Exchange(CDeviceChannel& channel, int timeoutMs, const ExpectedAnswer& expec
 
 int SendComponentStart(CDeviceChannel& channel, const uint8_t* data, uint32_t length,
                        uint8_t targetCode) {
-    uint8_t* payload =
-        BeginRequest(channel, kKindWrite, kComponentStart, 0, 0, kComponentStartLength);
+    std::array<uint8_t, kComponentStartLength> payload =
+        StartPayload<kComponentStartLength>(std::span(data, length));
     payload[0] = targetCode;
-    PutU32(payload + 1, length);
-    PutU16(payload + 5, Crc16(data, length));
-    return Exchange(channel, kAnswerTimeoutMs, {kKindWriteAnswer, kComponentStart, 0},
-                    kStartAttempts, kStatusStepNotAcknowledged);
+    const std::array<std::span<const uint8_t>, 1> parts = {payload};
+    return Exchange(channel, RequestHeader(kKindWrite, kComponentStart), parts, kAnswerTimeoutMs,
+                    {kKindWriteAnswer, kComponentStart, 0}, kStartAttempts,
+                    kStatusStepNotAcknowledged);
 }
 
 int SendSubFileStart(CDeviceChannel& channel, const uint8_t* payloadBytes, uint32_t length) {
-    uint8_t* payload = BeginRequest(channel, kKindWrite, kSubFileStart, 0, 0, kSubFileStartLength);
-    PutU32(payload, length);
-    PutU16(payload + 4, Crc16(payloadBytes, length));
-    return Exchange(channel, kAnswerTimeoutMs, {kKindWriteAnswer, kSubFileStart, 0}, kStartAttempts,
+    const std::array<uint8_t, kSubFileStartLength> payload =
+        StartPayload<kSubFileStartLength>(std::span(payloadBytes, length));
+    const std::array<std::span<const uint8_t>, 1> parts = {payload};
+    return Exchange(channel, RequestHeader(kKindWrite, kSubFileStart), parts, kAnswerTimeoutMs,
+                    {kKindWriteAnswer, kSubFileStart, 0}, kStartAttempts,
                     kStatusStepNotAcknowledged);
 }
 
 int SendBlock(CDeviceChannel& channel, uint16_t opcode, uint32_t offset, const uint8_t* bytes,
               uint32_t count) {
-    uint8_t* payload = BeginRequest(channel, kKindWrite, opcode, 0, 0,
-                                    static_cast<uint16_t>(kBlockPrefix + count));
-    PutU32(payload, offset);
-    PutU16(payload + 4, Crc16(bytes, count));
-    std::memcpy(payload + kBlockPrefix, bytes, count);
-    return Exchange(channel, kAnswerTimeoutMs, {kKindWriteAnswer, opcode, 1}, kBlockAttempts,
-                    kStatusStepNotAcknowledged);
+    std::array<uint8_t, kBlockPrefix> prefix{};
+    WriteU32(prefix, 0, offset);
+    WriteU16(prefix, 4, Crc16(bytes, count));
+    const std::array<std::span<const uint8_t>, 2> parts = {prefix, std::span(bytes, count)};
+    return Exchange(channel, RequestHeader(kKindWrite, opcode), parts, kAnswerTimeoutMs,
+                    {kKindWriteAnswer, opcode, 1}, kBlockAttempts, kStatusStepNotAcknowledged);
 }
 
 // Sends `length` bytes in blocks, in order from offset 0. The device's result byte must be 0 on
@@ -196,17 +189,17 @@ int SendBlocks(CDeviceChannel& channel, uint16_t opcode, const uint8_t* data, ui
 }
 
 int SendFinish(CDeviceChannel& channel, int timeoutMs) {
-    BeginRequest(channel, kKindWrite, kComponentFinish, 0, 0, 0);
-    return Exchange(channel, timeoutMs, {kKindWriteAnswer, kComponentFinish, 0}, kFinishAttempts,
+    return Exchange(channel, RequestHeader(kKindWrite, kComponentFinish), {}, timeoutMs,
+                    {kKindWriteAnswer, kComponentFinish, 0}, kFinishAttempts,
                     kStatusFinishNotConfirmed);
 }
 
 // One step: its acknowledgement, then its completion notice. The channel queues a notice that
 // comes right behind the acknowledgement, so an early one is still found here.
 int RunStep(CDeviceChannel& channel, uint8_t stepCode) {
-    BeginRequest(channel, kKindWrite, kSubFileStep, stepCode, 0, 0);
-    const int acknowledged = Exchange(channel, kStepTimeoutMs, {kKindWriteAnswer, kSubFileStep, 0},
-                                      kStepAttempts, kStatusFinishNotConfirmed);
+    const int acknowledged =
+        Exchange(channel, RequestHeader(kKindWrite, kSubFileStep, stepCode), {}, kStepTimeoutMs,
+                 {kKindWriteAnswer, kSubFileStep, 0}, kStepAttempts, kStatusFinishNotConfirmed);
     if (acknowledged != kStatusOk) {
         return acknowledged;
     }
@@ -253,10 +246,11 @@ int WriteItem(CDeviceChannel* channel, CommandBlock* block, uint16_t opcode) {
     if (block == nullptr) {
         return kStatusBadParameter;
     }
-    uint8_t* payload =
-        BeginRequest(*channel, kKindWrite, opcode, block->Value(), block->Target(), 1);
-    payload[0] = block->bytes[kItemByteAt];
-    const int sent = SendRequest(*channel, kAnswerTimeoutMs);
+    const std::array<std::span<const uint8_t>, 1> parts = {
+        std::span(block->bytes).subspan(kItemByteAt, 1)};
+    const int sent =
+        SendRequest(*channel, RequestHeader(kKindWrite, opcode, block->Value(), block->Target()),
+                    parts, kAnswerTimeoutMs);
     if (sent != kStatusOk) {
         return sent;
     }
@@ -271,8 +265,9 @@ int ReadItem(CDeviceChannel* channel, CommandBlock* block, uint16_t opcode) {
     if (block == nullptr) {
         return kStatusBadParameter;
     }
-    BeginRequest(*channel, kKindRead, opcode, block->Value(), block->Target(), 0);
-    const int sent = SendRequest(*channel, kAnswerTimeoutMs);
+    const int sent =
+        SendRequest(*channel, RequestHeader(kKindRead, opcode, block->Value(), block->Target()), {},
+                    kAnswerTimeoutMs);
     if (sent != kStatusOk) {
         return sent;
     }
@@ -301,12 +296,11 @@ int WriteComponent(CDeviceChannel* channel, CommandBlock* block) {
     if (validated != kStatusOk) {
         return validated;
     }
-    channel->suppressLinkLoss = 1;
+    const LinkLossSuppression suppressed(*channel);
     const int result = TransferComponent(channel, data, length, kind, callback, context);
     if (result == kStatusOk && callback != nullptr) {
         callback(kTransferDone, length, context);
     }
-    channel->suppressLinkLoss = 0;
     return result;
 }
 
@@ -356,14 +350,13 @@ int WriteSubFile(CDeviceChannel* channel, CommandBlock* block) {
     const ProgressCallback callback = block->pointers.progress;
     const uintptr_t context = block->pointers.context;
 
-    channel->suppressLinkLoss = 1;
+    const LinkLossSuppression suppressed(*channel);
     const int result =
         TransferSubFile(channel, payload, payloadLength,
                         std::span<const uint8_t>(steps.data(), runSteps), callback, context);
     if (result == kStatusOk && callback != nullptr) {
         callback(kTransferDone, payloadLength, context);
     }
-    channel->suppressLinkLoss = 0;
     return result;
 }
 

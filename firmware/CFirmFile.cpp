@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "firmware/ComponentKind.h"
 #include "firmware/Crc16.h"
+#include "platform/LittleEndian.h"
 
 namespace krm {
 namespace {
@@ -27,15 +29,6 @@ constexpr uint8_t kSubFileMagic[4] = {'S', 'I', 'A', 'M'};
 constexpr uint8_t kSubFileFormat[4] = {'2', '0', '0', '0'};
 constexpr size_t kSubFileFormatOffset = 16;
 constexpr size_t kSubFileLengthOffset = 20;
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool BytesAt(const uint8_t* buffer, size_t length, size_t offset, const uint8_t* bytes) {
     return offset <= length && length - offset >= 4 && std::memcmp(buffer + offset, bytes, 4) == 0;
@@ -148,12 +141,13 @@ int32_t Recognise(const uint8_t* buffer, size_t length, uint8_t* version) {
 // Step 5, for kinds 1 to 3.
 int32_t CheckIntegrity(uint8_t* buffer, size_t length) {
     // The check flag and mask kind are read in their stored form, before anything is unmasked.
-    if (Le16(buffer + length - 32) == 0) {
+    if (ReadU16(std::span(buffer, length), length - 32) == 0) {
         return CFirmFile::kOk;
     }
     // The check reads up to offset 512 and the 32-byte trailer; a shorter component cannot carry
     // it (our choice for a length the format leaves open).
-    if (length < kCheckedMinLength || Le32(buffer + kMaskKindOffset) != kMaskKindRequired) {
+    if (length < kCheckedMinLength ||
+        ReadU32(std::span(buffer, length), kMaskKindOffset) != kMaskKindRequired) {
         return CFirmFile::kInvalid;
     }
     ApplyMask(buffer, length);
@@ -233,7 +227,7 @@ int32_t CFirmFile::ParseSubFile(const uint8_t* buffer, size_t length) {
         std::memcmp(buffer + kSubFileFormatOffset, kSubFileFormat, 4) != 0) {
         return kInvalid;
     }
-    const uint32_t payload = Le32(buffer + kSubFileLengthOffset);
+    const uint32_t payload = ReadU32(std::span(buffer, length), kSubFileLengthOffset);
     if (payload > kSubFileMaxPayload || length - kSubFileHeaderLength != payload) {
         return kInvalid;
     }

@@ -6,17 +6,13 @@
 
 #include "firmware/CFirmFile.h"
 #include "firmware/Versions.h"
+#include "platform/LittleEndian.h"
 
 namespace krm {
 namespace {
 
 using Reason = PackageFault::Reason;
 using Slots = std::array<ComponentSlot, kComponentKinds>;
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool TagAt(const uint8_t* p, size_t remaining, size_t offset, ComponentKind kind) {
     return remaining >= offset + 4 && std::memcmp(p + offset, kComponentTag[kind].data(), 4) == 0;
@@ -36,14 +32,15 @@ Header ReadHeader(const uint8_t* p, size_t remaining) {
         if (remaining < kAgpfHeaderLength) {
             return {kKindAgpf, std::nullopt};
         }
-        return {kKindAgpf, uint64_t{Le32(p + kAgpfLengthOffset)} + kAgpfHeaderLength};
+        return {kKindAgpf,
+                uint64_t{ReadU32(std::span(p, remaining), kAgpfLengthOffset)} + kAgpfHeaderLength};
     }
     for (ComponentKind kind : {kKindUamc, kKindFwup, kKindFqi}) {
         if (TagAt(p, remaining, kHeaderTagOffset, kind)) {
             if (remaining < kHeaderMinLength) {
                 return {kind, std::nullopt};
             }
-            return {kind, Le32(p + kHeaderLengthOffset)};
+            return {kind, ReadU32(std::span(p, remaining), kHeaderLengthOffset)};
         }
     }
     return {};

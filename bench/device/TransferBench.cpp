@@ -35,7 +35,7 @@ std::unique_ptr<Link> OpenLink(EmulatedHidBus& bus) {
     link->device->Plug(kProductUpdate);
     link->loader = std::make_unique<test::TransferLoader>(link->device);
     link->channel->SetReportLengths(kReportLength, kReportLength);
-    if (link->channel->hid.Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0) ==
+    if (link->channel->Hid().Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0) ==
             nullptr ||
         !link->channel->StartReceiveThread()) {
         return nullptr;

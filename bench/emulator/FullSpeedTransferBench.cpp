@@ -42,7 +42,7 @@ bool Kept(CBusDeviceAdapter& device, size_t kind, const ComponentSlot& slot) {
 bool TransferAll(const Slots& slots, CBusDeviceAdapter& device) {
     CDeviceChannel channel;
     channel.SetReportLengths(kReportLength, kReportLength);
-    if (channel.hid.Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0) == nullptr ||
+    if (channel.Hid().Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0) == nullptr ||
         !channel.StartReceiveThread()) {
         return false;
     }

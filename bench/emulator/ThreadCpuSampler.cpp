@@ -85,6 +85,16 @@ double ThreadCpuSampler::SecondsOfAllBut(const std::string& prefix) const {
     return Sum(prefix, false);
 }
 
+std::map<std::string, double> ThreadCpuSampler::SecondsByName() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::map<std::string, double> byName;
+    for (const auto& [id, record] : threads_) {
+        const auto before = baseline_.find(id);
+        byName[record.name] += record.seconds - (before == baseline_.end() ? 0 : before->second);
+    }
+    return byName;
+}
+
 double ThreadCpuSampler::Sum(const std::string& prefix, bool matching) const {
     std::lock_guard<std::mutex> guard(mutex_);
     double seconds = 0;

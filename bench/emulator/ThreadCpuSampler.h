@@ -27,6 +27,8 @@ class ThreadCpuSampler {
     // sampler's own thread counts in neither.
     double SecondsOf(const std::string& prefix) const;
     double SecondsOfAllBut(const std::string& prefix) const;
+    // CPU seconds by thread name (threads of one name summed), to see where the time goes.
+    std::map<std::string, double> SecondsByName() const;
 
   private:
     struct ThreadRecord {

@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -76,18 +79,45 @@ double YardstickMs(const Slots& slots, const WireCount& count, uint32_t reportMs
            (count.outputReports + count.requests) * reportMs;
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The CPU time one thread spends on a bare wait of one clock tick, measured here and now: the
+// floor under a host whose write of each report returns one frame later. On a loaded virtual
+// machine the wake-up alone costs tens of microseconds.
+double SecondsPerTickWait() {
+    constexpr int kWaits = 2000;
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> lock(mutex);
+    const double before = ThreadCpuSeconds();
+    for (int i = 0; i < kWaits; ++i) {
+        const uint32_t tick = Clock::TickCount() + 1;
+        never.wait_until(lock, Clock::RealTimeOfTick(tick));
+    }
+    return (ThreadCpuSeconds() - before) / kWaits;
+}
+
 // The host's threads (the session's pump, watcher, link, receive and update threads) beside the
 // emulated device's ("krm-emulated"), each as a share of one core over the update's wall time,
 // and the whole process's. Figures of the last iteration.
 void ReportCpuShares(benchmark::State& state, const ThreadCpuSampler& threads, double cpuSeconds,
-                     double measuredMs) {
+                     double measuredMs, const WireCount& count) {
     const double iterations = static_cast<double>(state.iterations());
     const double lastWallSeconds = measuredMs / iterations / 1000.0;
+    state.counters["frame_wait_floor_cpu_percent"] =
+        100.0 * SecondsPerTickWait() * count.outputReports / lastWallSeconds;
     state.counters["host_cpu_percent"] =
         100.0 * threads.SecondsOfAllBut(kDeviceThread) / lastWallSeconds;
     state.counters["device_cpu_percent"] =
         100.0 * threads.SecondsOf(kDeviceThread) / lastWallSeconds;
     state.counters["process_cpu_percent"] = 100.0 * cpuSeconds / (measuredMs / 1000.0);
+    for (const auto& [name, seconds] : threads.SecondsByName()) {
+        state.counters["cpu_percent_" + name] = 100.0 * seconds / lastWallSeconds;
+    }
 }
 
 void BM_CarriedWholeUpdate(benchmark::State& state) {
@@ -112,7 +142,7 @@ void BM_CarriedWholeUpdate(benchmark::State& state) {
         "the update failed", &cpuSeconds);
     if (measuredMs) {
         ReportFigures(state, count, YardstickMs(slots, count, reportMs), *measuredMs);
-        ReportCpuShares(state, *threads, cpuSeconds, *measuredMs);
+        ReportCpuShares(state, *threads, cpuSeconds, *measuredMs, count);
     }
 }
 

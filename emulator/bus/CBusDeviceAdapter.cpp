@@ -7,6 +7,13 @@
 #include "platform/VendorDescriptor.h"
 
 namespace krm {
+namespace {
+
+bool ComesSooner(std::optional<uint32_t> before, std::optional<uint32_t> after) {
+    return after && (!before || *after < *before);
+}
+
+}  // namespace
 
 std::shared_ptr<CBusDeviceAdapter> CBusDeviceAdapter::Create(EmulatedHidBus& bus,
                                                              ModelSettings settings) {
@@ -82,9 +89,14 @@ bool CBusDeviceAdapter::OnOutputReport(std::span<const uint8_t> report, int time
         return false;
     }
     const uint32_t now = Clock::TickCount();
+    const std::optional<uint32_t> dueBefore = model_.NextOutputInMs(now);
     // The model sees the report without its identifier byte.
     const bool taken = model_.ReceiveOutputReport(now, report.subspan(1));
-    wake_.notify_all();
+    // The delivery thread sleeps until the output it knows of is due: it is woken only when this
+    // report brought one sooner, not for each of the many reports of a request.
+    if (ComesSooner(dueBefore, model_.NextOutputInMs(now))) {
+        wake_.notify_all();
+    }
     if (taken) {
         // hidraw's write to a USB device returns when the interrupt OUT transfer is done.
         WaitUntil(lock, now + model_.WriteReturnsInMs(now));

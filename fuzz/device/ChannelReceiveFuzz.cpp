@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         }
         whole = WholeTexts(reports, link.Channel().AssemblyLimit());
-        link.Channel().textCallback = CheckText;
+        link.Channel().SetTextCallback(CheckText);
         krm::CommandBlock block;
         std::vector<uint8_t> buffer(kCallerBuffer, 0);  // exact size: ASan guards its end
         Prepare(code, block, buffer);

@@ -12,6 +12,7 @@
 #include "device/CommandTable.h"
 #include "device/MessageHeader.h"
 #include "fuzz/device/ReplayLink.h"
+#include "platform/LittleEndian.h"
 #include "resources/ComponentBuilder.h"
 #include "resources/SubFile.h"
 
@@ -54,7 +55,7 @@ void CheckText(int /*tag*/, const char* text, int length) {
 void AddAnswers(krm::fuzz::ReplayDevice& device, std::span<const uint8_t> input) {
     size_t at = 0;
     while (input.size() - at >= 2) {
-        const uint16_t prefix = static_cast<uint16_t>(input[at] | (input[at + 1] << 8));
+        const uint16_t prefix = krm::ReadU16(input, at);
         at += 2;
         const size_t count = std::min<size_t>(prefix & ~kMiddlesLost, input.size() - at);
         device.AddResponse(input.subspan(at, count), (prefix & kMiddlesLost) != 0);

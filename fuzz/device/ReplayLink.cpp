@@ -35,7 +35,7 @@ bool ReplayLink::Open() {
     device_->SetPath(Bus().Plug(info, device_));
     channel_ = std::make_unique<CDeviceChannel>();
     channel_->SetReportLengths(kReportLength, kReportLength);
-    return channel_->hid.Open(kVendorId, kProductNormal, kReportLength, kReportLength, 0) !=
+    return channel_->Hid().Open(kVendorId, kProductNormal, kReportLength, kReportLength, 0) !=
                nullptr &&
            channel_->StartReceiveThread();
 }

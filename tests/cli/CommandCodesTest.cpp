@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "resources/ComponentBuilder.h"
 #include "resources/SubFile.h"
 #include "tests/cli/ToolCall.h"
@@ -47,17 +48,6 @@ struct CodeCase {
     bool bufferAsSize = false;     // given as --buffer-size (zeros) instead of --buffer
     std::vector<uint8_t> payload;  // sub-file payload
 };
-
-void PutU16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
 
 void AppendU16(std::vector<uint8_t>& bytes, uint16_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
@@ -133,12 +123,12 @@ CodeCase MakeCase(int code) {
             break;
         case 120:
         case 124:
-            PutU16(c.block, 8, kAddressedCount);
+            WriteU16(c.block, 8, kAddressedCount);
             c.buffer = Pattern(kAddressedCount, 0xC0, 3);
             break;
         case 121:
         case 125:
-            PutU16(c.block, 8, kAddressedCount);
+            WriteU16(c.block, 8, kAddressedCount);
             c.buffer.assign(kAddressedCount, 0);
             c.bufferAsSize = true;
             break;
@@ -148,21 +138,21 @@ CodeCase MakeCase(int code) {
         case 138:
             c.shape = Shape::Component;
             c.buffer = ComponentBuilder(PackageKind::Fwup, kComponentSize).Build();
-            PutU32(c.block, 4, static_cast<uint32_t>(c.buffer.size()));
+            WriteU32(c.block, 4, static_cast<uint32_t>(c.buffer.size()));
             break;
         case 161:
             c.shape = Shape::SubFile;
             c.payload = Pattern(kSubFilePayload, 0x11, 7);
             c.buffer = BuildSubFile(c.payload);
-            PutU32(c.block, 4, static_cast<uint32_t>(c.buffer.size()));
-            PutU32(c.block, 16, 0);  // no steps
+            WriteU32(c.block, 4, static_cast<uint32_t>(c.buffer.size()));
+            WriteU32(c.block, 16, 0);  // no steps
             break;
         case 166: {
             c.shape = Shape::PassThrough;
             // A read of opcode 0x0000 with a 3-byte selector, and room for the answer behind it.
             c.buffer = Header(2, 0x0000, 0x07, 0x00, 3);
             c.buffer.insert(c.buffer.end(), {0xAA, 0xBB, 0xCC, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
-            PutU32(c.block, 4, static_cast<uint32_t>(c.buffer.size()));
+            WriteU32(c.block, 4, static_cast<uint32_t>(c.buffer.size()));
             break;
         }
         default:

@@ -11,6 +11,7 @@
 #include "device/CDeviceChannel.h"
 #include "device/CommandStatus.h"
 #include "device/DeviceIdentity.h"
+#include "device/LinkLossSuppression.h"
 #include "device/MessageHeader.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
@@ -60,7 +61,7 @@ class CDeviceChannelTest : public EmulatedBusTest {
             notifications.emplace_back(kind, value);
         });
         channel->SetReportLengths(kReportLength, kReportLength);
-        ASSERT_NE(channel->hid.Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
+        ASSERT_NE(channel->Hid().Open(kVendorId, kProductNormal, 64, 64, 0), nullptr);
         ASSERT_TRUE(channel->StartReceiveThread());
     }
 
@@ -430,7 +431,7 @@ TEST_F(CDeviceChannelTest, WaitForANoticeEndsWhenTheLinkStops) {
     ASSERT_EQ(SendEmptyRead(0x0D0B), kStatusOk);
     device->Unplug();
     EXPECT_TRUE(channel->AwaitCompletion(60000));
-    EXPECT_EQ(channel->stopped.load(), 1);
+    EXPECT_TRUE(channel->IsStopped());
 }
 
 TEST_F(CDeviceChannelTest, LateAnswerReleasesTheNextSender) {
@@ -452,11 +453,11 @@ TEST_F(CDeviceChannelTest, TextMessagesAreReassembledAndZeroTerminated) {
     static std::mutex textMutex;
     static std::vector<std::pair<int, std::string>> texts;
     texts.clear();
-    channel->textCallback = [](int tag, const char* text, int length) {
+    channel->SetTextCallback([](int tag, const char* text, int length) {
         std::lock_guard<std::mutex> guard(textMutex);
         texts.emplace_back(tag, std::string(text, static_cast<size_t>(length - 1)));
         EXPECT_EQ(text[length], '\0');
-    };
+    });
     const auto sendText = [this](uint16_t n, uint8_t tag, char fill) {
         std::vector<uint8_t> message(2 + n + 1, 0);
         message[0] = static_cast<uint8_t>(n & 0xFF);
@@ -529,7 +530,7 @@ std::vector<std::pair<int, std::string>> TextDelivery::texts;
 // all came is handed on, so no byte left from an earlier text reaches the callback.
 TEST_P(TextDelivery, HandsOnOnlyWholeTexts) {
     texts.clear();
-    channel->textCallback = Record;
+    channel->SetTextCallback(Record);
     uint8_t tag = 0;
     for (const SentText& text : GetParam().texts) {
         Send(text, ++tag);
@@ -559,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CDeviceChannelTest, UnplugWhileWaitingGivesLinkStoppedAndOneLinkLostNotice) {
     device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) { self.Unplug(); });
     EXPECT_EQ(SendEmptyRead(0x0006, 60000), kStatusLinkStopped);
-    EXPECT_EQ(channel->stopped.load(), 1);
+    EXPECT_TRUE(channel->IsStopped());
     channel->Close();
     EXPECT_THAT(Notifications(), ElementsAre(Pair(kLinkLostNotification, 0)));
     // A stopped channel fails every later command.
@@ -578,17 +579,21 @@ TEST_F(CDeviceChannelTest, AnswerRightBeforeAnUnplugStillCompletesTheCommand) {
 }
 
 TEST_F(CDeviceChannelTest, UnplugDuringSuppressedLinkLossRaisesNoNotice) {
-    channel->suppressLinkLoss = 1;
     device->OnRequest([](ScriptedHidDevice& self, const std::vector<uint8_t>&) { self.Unplug(); });
-    EXPECT_EQ(SendEmptyRead(0x0006, 60000), kStatusLinkStopped);
+    {
+        const LinkLossSuppression suppressed(*channel);
+        EXPECT_TRUE(channel->LinkLossSuppressed());
+        EXPECT_EQ(SendEmptyRead(0x0006, 60000), kStatusLinkStopped);
+    }
+    EXPECT_FALSE(channel->LinkLossSuppressed());
     channel->Close();
     EXPECT_THAT(Notifications(), IsEmpty());
 }
 
 TEST_F(CDeviceChannelTest, CloseEndsTheReceiveThreadWithoutNotice) {
     EXPECT_EQ(channel->Close(), 0);
-    EXPECT_EQ(channel->stopped.load(), 1);
-    EXPECT_FALSE(channel->hid.IsOpen());
+    EXPECT_TRUE(channel->IsStopped());
+    EXPECT_FALSE(channel->Hid().IsOpen());
     EXPECT_EQ(bus.OpenConnections(device->Path()), 0);
     EXPECT_THAT(Notifications(), IsEmpty());
 }

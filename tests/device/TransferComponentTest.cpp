@@ -19,14 +19,14 @@ using ::testing::IsEmpty;
 
 using Request = std::vector<uint8_t>;
 
-const uint8_t* Payload(const Request& request) {
-    return request.data() + MessageHeader::kSize;
+std::span<const uint8_t> Payload(const Request& request) {
+    return std::span<const uint8_t>(request).subspan(MessageHeader::kSize);
 }
 
 std::vector<uint32_t> BlockOffsets(const std::vector<Request>& blocks) {
     std::vector<uint32_t> offsets;
     for (const Request& request : blocks) {
-        offsets.push_back(U32(Payload(request)));
+        offsets.push_back(ReadU32(Payload(request), 0));
     }
     return offsets;
 }
@@ -62,8 +62,8 @@ TEST_P(BlockBoundaries, SendsStartChecksummedBlocksInOrderThenFinish) {
     const std::vector<Request> starts = loader->Requests(TransferLoader::kComponentStart);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].size(), 15u);
-    EXPECT_EQ(U32(Payload(starts[0]) + 1), c.size);
-    EXPECT_EQ(U16(Payload(starts[0]) + 5), GeneratorCrc16(component));
+    EXPECT_EQ(ReadU32(Payload(starts[0]), 1), c.size);
+    EXPECT_EQ(ReadU16(Payload(starts[0]), 5), GeneratorCrc16(component));
 
     const std::vector<Request> blocks = loader->Requests(TransferLoader::kComponentBlock);
     ASSERT_EQ(blocks.size(), c.blocks.size());
@@ -74,10 +74,10 @@ TEST_P(BlockBoundaries, SendsStartChecksummedBlocksInOrderThenFinish) {
         EXPECT_EQ(header.value, 0);
         EXPECT_EQ(header.target, 0);
         EXPECT_EQ(header.length, count + 6) << "block " << i;
-        EXPECT_EQ(U32(Payload(blocks[i])), offset) << "block " << i;
+        EXPECT_EQ(ReadU32(Payload(blocks[i]), 0), offset) << "block " << i;
         const std::span<const uint8_t> expected(component.data() + offset, count);
-        EXPECT_EQ(U16(Payload(blocks[i]) + 4), GeneratorCrc16(expected)) << "block " << i;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Payload(blocks[i]) + 6));
+        EXPECT_EQ(ReadU16(Payload(blocks[i]), 4), GeneratorCrc16(expected)) << "block " << i;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Payload(blocks[i]).begin() + 6));
     }
 
     const std::vector<Request> finishes = loader->Requests(TransferLoader::kComponentFinish);
@@ -346,7 +346,7 @@ TEST_P(RejectedComponent, IsNeverAnnouncedToTheDevice) {
     EXPECT_THAT(device->Written(), IsEmpty());
     EXPECT_THAT(progress, IsEmpty());
     EXPECT_EQ(component, built);
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,7 +425,7 @@ TEST_P(UnplugMidTransfer, EndsWithLinkStoppedAndNoLinkLostNotice) {
     EXPECT_EQ(device->Requests().size(), requestsAtUnplug) << "nothing sent after the loss";
     channel->Close();
     EXPECT_THAT(Notifications(), IsEmpty());
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
     EXPECT_THAT(progress, ::testing::Not(::testing::Contains(100)));
 }
 
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Points, UnplugMidTransfer,
 TEST_F(TransferComponentTest, LinkLossIsSuppressedExactlyWhileTheComponentIsWritten) {
     std::vector<int> seenFlags;
     const auto record = [this, &seenFlags](TransferLoader&, const Request&, int) {
-        seenFlags.push_back(channel->suppressLinkLoss.load());
+        seenFlags.push_back(channel->LinkLossSuppressed());
         return false;
     };
     for (const uint16_t opcode : {TransferLoader::kComponentStart, TransferLoader::kComponentBlock,
@@ -447,7 +447,7 @@ TEST_F(TransferComponentTest, LinkLossIsSuppressedExactlyWhileTheComponentIsWrit
     }
     ASSERT_EQ(Write(ComponentBuilder(PackageKind::Fwup, 4097).Build()), kStatusOk);
     EXPECT_THAT(seenFlags, ElementsAreArray({1, 1, 1, 1}));
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 
     loader->Replace(TransferLoader::kComponentFinish,
                     [](TransferLoader& self, const Request&, int) {
@@ -455,7 +455,7 @@ TEST_F(TransferComponentTest, LinkLossIsSuppressedExactlyWhileTheComponentIsWrit
                         return true;
                     });
     EXPECT_EQ(Write(ComponentBuilder(PackageKind::Fwup, 4097).Build()), kStatusFinishNotConfirmed);
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 }
 
 }  // namespace

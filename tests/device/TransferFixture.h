@@ -12,22 +12,13 @@
 #include "device/CDeviceChannel.h"
 #include "device/CommandBlock.h"
 #include "device/DeviceIdentity.h"
+#include "platform/LittleEndian.h"
 #include "tests/device/TransferLoader.h"
 #include "tests/support/AwaitTrue.h"
 #include "tests/support/EmulatedBusTest.h"
 #include "tests/support/ScriptedHidDevice.h"
 
 namespace krm::test {
-
-// Little-endian fields of a request, as the transfer tests read them back.
-inline uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // A channel open on a device in update mode whose loader answers the transfer requests; records
 // progress values and the channel's notifications. Tests that wait out a time-out speed the
@@ -45,7 +36,7 @@ class TransferFixture : public EmulatedBusTest {
             notifications.emplace_back(kind, value);
         });
         channel->SetReportLengths(kReportLength, kReportLength);
-        ASSERT_NE(channel->hid.Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0),
+        ASSERT_NE(channel->Hid().Open(kVendorId, kProductUpdate, kReportLength, kReportLength, 0),
                   nullptr);
         ASSERT_TRUE(channel->StartReceiveThread());
         block.pointers.progress = &RecordProgress;
@@ -70,7 +61,7 @@ class TransferFixture : public EmulatedBusTest {
 
     // Waits until the receive thread has seen the device leave (bounded, for tests only).
     void AwaitLinkStopped() const {
-        ASSERT_TRUE(AwaitTrue([this] { return channel->stopped.load() != 0; }));
+        ASSERT_TRUE(AwaitTrue([this] { return channel->IsStopped(); }));
     }
 
     std::vector<std::pair<int, int>> Notifications() {

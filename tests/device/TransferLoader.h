@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "device/MessageHeader.h"
+#include "platform/LittleEndian.h"
 #include "resources/ComponentBuilder.h"
 #include "tests/support/ScriptedHidDevice.h"
 
@@ -73,7 +75,7 @@ class TransferLoader {
     // Takes the block as the loader does, but answers with `result`.
     void TakeBlockAnswering(const std::vector<uint8_t>& request, uint8_t result) {
         const MessageHeader header = MessageHeader::Read(request.data());
-        TakeBlock(header, request.data() + MessageHeader::kSize);
+        TakeBlock(header, PayloadOf(request));
         AcknowledgeBlock(header.opcode, result);
     }
 
@@ -106,11 +108,10 @@ class TransferLoader {
     }
 
   private:
-    static uint32_t U32(const uint8_t* p) {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    static std::span<const uint8_t> PayloadOf(const std::vector<uint8_t>& request) {
+        return std::span<const uint8_t>(request).subspan(
+            std::min(request.size(), MessageHeader::kSize));
     }
-    static uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
     void OnRequest(const std::vector<uint8_t>& request) {
         const MessageHeader header = MessageHeader::Read(request.data());
@@ -127,17 +128,17 @@ class TransferLoader {
         if (replacement && replacement(*this, request, seen)) {
             return;
         }
-        AnswerAsLoader(header, request.data() + MessageHeader::kSize);
+        AnswerAsLoader(header, PayloadOf(request));
     }
 
-    void AnswerAsLoader(const MessageHeader& header, const uint8_t* payload) {
+    void AnswerAsLoader(const MessageHeader& header, std::span<const uint8_t> payload) {
         switch (header.opcode) {
             case kComponentStart:
-                Start(U32(payload + 1), U16(payload + 5));
+                Start(ReadU32(payload, 1), ReadU16(payload, 5));
                 Acknowledge(header.opcode);
                 break;
             case kSubFileStart:
-                Start(U32(payload), U16(payload + 4));
+                Start(ReadU32(payload, 0), ReadU16(payload, 4));
                 Acknowledge(header.opcode);
                 break;
             case kComponentBlock:
@@ -168,14 +169,14 @@ class TransferLoader {
     }
 
     // The result byte: 0 when the block was taken.
-    uint8_t TakeBlock(const MessageHeader& header, const uint8_t* payload) {
-        if (header.length <= 6) {
+    uint8_t TakeBlock(const MessageHeader& header, std::span<const uint8_t> payload) {
+        if (header.length <= 6 || payload.size() < header.length) {
             return 1;
         }
-        const uint32_t offset = U32(payload);
-        const std::span<const uint8_t> bytes(payload + 6, header.length - 6u);
+        const uint32_t offset = ReadU32(payload, 0);
+        const std::span<const uint8_t> bytes = payload.subspan(6, header.length - 6u);
         std::lock_guard<std::mutex> guard(mutex_);
-        if (offset != image_.size() || U16(payload + 4) != GeneratorCrc16(bytes)) {
+        if (offset != image_.size() || ReadU16(payload, 4) != GeneratorCrc16(bytes)) {
             return 1;
         }
         image_.insert(image_.end(), bytes.begin(), bytes.end());
@@ -187,7 +188,7 @@ class TransferLoader {
         return image_.size() == declaredLength_ && GeneratorCrc16(image_) == declaredChecksum_;
     }
 
-    void AnswerItem(const MessageHeader& header, const uint8_t* payload) {
+    void AnswerItem(const MessageHeader& header, std::span<const uint8_t> payload) {
         std::lock_guard<std::mutex> guard(mutex_);
         if (header.kind == kKindWrite && header.length == 1) {
             items_[header.opcode] = payload[0];

@@ -59,11 +59,11 @@ TEST_F(TransferSubFileTest, SendsStartPayloadBlocksAndEachStepInOrder) {
     const std::vector<Request> starts = loader->Requests(TransferLoader::kSubFileStart);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].size(), 14u);
-    EXPECT_EQ(U32(starts[0].data() + 8), 5000u);
-    EXPECT_EQ(U16(starts[0].data() + 12), GeneratorCrc16(payload));
+    EXPECT_EQ(ReadU32(starts[0], 8), 5000u);
+    EXPECT_EQ(ReadU16(starts[0], 12), GeneratorCrc16(payload));
     const std::vector<Request> blocks = loader->Requests(TransferLoader::kSubFileBlock);
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(U32(blocks[1].data() + 8), 4096u);
+    EXPECT_EQ(ReadU32(blocks[1], 8), 4096u);
     EXPECT_EQ(loader->Image(), payload) << "the payload only, without the sub-file header";
     const std::vector<Request> steps = loader->Requests(TransferLoader::kSubFileStep);
     EXPECT_THAT(StepValues(steps), ElementsAre(0x11, 0x22, 0x33));
@@ -109,8 +109,8 @@ TEST_F(TransferSubFileTest, EmptyPayloadSendsNoBlockAndStillRunsTheSteps) {
     ASSERT_EQ(Write(BuildSubFile({}), 2), kStatusOk);
     const std::vector<Request> starts = loader->Requests(TransferLoader::kSubFileStart);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(U32(starts[0].data() + 8), 0u);
-    EXPECT_EQ(U16(starts[0].data() + 12), 0x0000);
+    EXPECT_EQ(ReadU32(starts[0], 8), 0u);
+    EXPECT_EQ(ReadU16(starts[0], 12), 0x0000);
     EXPECT_THAT(loader->Requests(TransferLoader::kSubFileBlock), IsEmpty());
     EXPECT_EQ(loader->Requests(TransferLoader::kSubFileStep).size(), 2u);
     EXPECT_THAT(progress, ElementsAre(21, 100));
@@ -238,7 +238,7 @@ TEST_F(TransferSubFileTest, LinkLossIsSuppressedWhileItRunsAndNotReportedOnUnplu
     std::vector<int> flags;
     loader->Replace(TransferLoader::kSubFileStep,
                     [this, &flags](TransferLoader& self, const Request&, int seen) {
-                        flags.push_back(channel->suppressLinkLoss.load());
+                        flags.push_back(channel->LinkLossSuppressed());
                         if (seen == 1) {
                             self.Device().Unplug();
                             return true;
@@ -247,7 +247,7 @@ TEST_F(TransferSubFileTest, LinkLossIsSuppressedWhileItRunsAndNotReportedOnUnplu
                     });
     EXPECT_EQ(Write(BuildSubFile(Payload(5000)), 3), kStatusLinkStopped);
     EXPECT_THAT(flags, ElementsAre(1, 1));
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
     channel->Close();
     EXPECT_THAT(Notifications(), IsEmpty());
 }
@@ -288,7 +288,7 @@ TEST_P(RejectedSubFile, IsNeverAnnounced) {
     EXPECT_EQ(Write(GetParam().bytes, 2), kStatusComponentRejected);
     EXPECT_THAT(device->Written(), IsEmpty());
     EXPECT_THAT(progress, IsEmpty());
-    EXPECT_EQ(channel->suppressLinkLoss.load(), 0);
+    EXPECT_FALSE(channel->LinkLossSuppressed());
 }
 
 std::vector<uint8_t> OversizedSubFile() {

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <variant>
 
+#include "platform/LittleEndian.h"
+
 namespace krm {
 
 namespace {
 
 constexpr size_t kSegment = 63;
-
-uint16_t Le16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
 
 }  // namespace
 
@@ -130,7 +128,7 @@ void ModelHost::OnReport(const ModelInputReport& report) {
 void ModelHost::OnResponseSegment(uint8_t type, std::span<const uint8_t> segment) {
     if (type == 0x83) {
         response_.assign(segment.begin(), segment.end());
-        collectingResponse_ = Le16(response_, 6) > 55;
+        collectingResponse_ = ReadU16(response_, 6) > 55;
         if (!collectingResponse_) {
             CompleteResponse();
         }
@@ -146,7 +144,7 @@ void ModelHost::OnResponseSegment(uint8_t type, std::span<const uint8_t> segment
 void ModelHost::OnTextSegment(uint8_t type, std::span<const uint8_t> segment) {
     if (type == 0xA0) {
         textBytes_.assign(segment.begin(), segment.end());
-        collectingText_ = Le16(textBytes_, 0) > 61;
+        collectingText_ = ReadU16(textBytes_, 0) > 61;
         if (!collectingText_) {
             CompleteText();
         }
@@ -165,12 +163,12 @@ void ModelHost::CompleteResponse() {
     event.at = now;
     HostAnswer& answer = event.answer;
     answer.kind = response_[0];
-    answer.opcode = Le16(response_, 1);
+    answer.opcode = ReadU16(response_, 1);
     answer.value = response_[3];
     answer.status = response_[4];
     answer.statusDetail = response_[5];
     answer.at = now;
-    const size_t length = std::min<size_t>(Le16(response_, 6), response_.size() - 8);
+    const size_t length = std::min<size_t>(ReadU16(response_, 6), response_.size() - 8);
     answer.payload.assign(response_.begin() + 8,
                           response_.begin() + 8 + static_cast<std::ptrdiff_t>(length));
     events.push_back(event);
@@ -180,7 +178,7 @@ void ModelHost::CompleteText() {
     HostEvent event;
     event.type = HostEvent::Type::Text;
     event.at = now;
-    const size_t field = Le16(textBytes_, 0);
+    const size_t field = ReadU16(textBytes_, 0);
     event.textTag = textBytes_[2];
     const size_t count = field == 0 ? 0 : std::min(field - 1, textBytes_.size() - 3);
     event.text.assign(textBytes_.begin() + 3,

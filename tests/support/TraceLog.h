@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace krm::test {
 
 // One message put back together from the reports of a trace: the whole 63-byte segments as they
@@ -15,11 +17,11 @@ struct TracedMessage {
     bool complete = false;
 
     uint8_t Kind() const { return At(0); }
-    uint16_t Opcode() const { return static_cast<uint16_t>(At(1) | (At(2) << 8)); }
+    uint16_t Opcode() const { return ReadU16(segments, 1); }
     uint8_t Value() const { return At(3); }
     uint8_t TargetOrStatus() const { return At(4); }
     uint8_t ReservedOrDetail() const { return At(5); }
-    uint16_t Length() const { return static_cast<uint16_t>(At(6) | (At(7) << 8)); }
+    uint16_t Length() const { return ReadU16(segments, 6); }
     size_t Total() const { return 8 + size_t{Length()}; }
 
     // Header and payload, as far as the segments hold them.

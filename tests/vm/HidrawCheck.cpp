@@ -21,8 +21,8 @@
 #include "device/CHidDevice.h"
 #include "device/DeviceIdentity.h"
 #include "platform/Clock.h"
-#include "platform/HidrawBus.h"
 #include "platform/ReportDescriptorParser.h"
+#include "platform/hid/linux/HidrawBus.h"
 #include "tests/support/BlockedInPoll.h"
 #include "tests/vm/VmToolArgs.h"
 

@@ -7,6 +7,7 @@
 
 #include "emulator/bus/CBusDeviceAdapter.h"
 #include "platform/EmulatedHidBus.h"
+#include "platform/LittleEndian.h"
 #include "platform/TracingHidBus.h"
 
 namespace krm::test {
@@ -20,7 +21,7 @@ class UpdateRig {
         std::vector<uint8_t> bytes;  // the 63-byte first segment: header first
 
         uint8_t Kind() const { return bytes[0]; }
-        uint16_t Opcode() const { return static_cast<uint16_t>(bytes[1] | (bytes[2] << 8)); }
+        uint16_t Opcode() const { return ReadU16(bytes, 1); }
         uint8_t Value() const { return bytes[3]; }
     };
 

@@ -2,7 +2,7 @@
 
 #include "device/CHidDevice.h"
 #include "device/DeviceIdentity.h"
-#include "platform/win/WinHidBus.h"
+#include "platform/hid/win/WinHidBus.h"
 
 namespace krm {
 namespace {

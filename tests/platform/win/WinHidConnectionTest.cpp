@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/WinHidConnection.h"
+#include "platform/hid/win/WinHidConnection.h"
 
 namespace krm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/ReportDescriptorParser.h"
 #include "platform/VendorDescriptor.h"
-#include "platform/win/WinHidInfo.h"
+#include "platform/hid/win/WinHidInfo.h"
 
 namespace krm {
 namespace {

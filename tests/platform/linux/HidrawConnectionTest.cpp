@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/HidrawConnection.h"
+#include "platform/hid/linux/HidrawConnection.h"
 #include "tests/support/AwaitTrue.h"
 #include "tests/support/BlockedInPoll.h"
 

@@ -1,4 +1,4 @@
-#include "platform/HidrawConnection.h"
+#include "platform/hid/linux/HidrawConnection.h"
 
 #include <fcntl.h>
 #include <linux/hidraw.h>

@@ -1,6 +1,6 @@
 #include "platform/SystemHidBus.h"
 
-#include "platform/win/WinHidBus.h"
+#include "platform/hid/win/WinHidBus.h"
 
 namespace krm {
 

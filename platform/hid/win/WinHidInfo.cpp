@@ -1,4 +1,4 @@
-#include "platform/win/WinHidInfo.h"
+#include "platform/hid/win/WinHidInfo.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HidrawBus.h"
 #include "platform/VendorDescriptor.h"
+#include "platform/hid/linux/HidrawBus.h"
 #include "tests/support/FakeHidrawTree.h"
 
 namespace krm {

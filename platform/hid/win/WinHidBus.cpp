@@ -1,4 +1,4 @@
-#include "platform/win/WinHidBus.h"
+#include "platform/hid/win/WinHidBus.h"
 
 // SetupAPI and the HID headers build on the types of windows.h.
 // clang-format off
@@ -14,9 +14,9 @@ extern "C" {
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/hid/win/WinHidConnection.h"
+#include "platform/hid/win/WinHidInfo.h"
 #include "platform/win/WideText.h"
-#include "platform/win/WinHidConnection.h"
-#include "platform/win/WinHidInfo.h"
 
 namespace krm {
 namespace {

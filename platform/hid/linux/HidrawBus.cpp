@@ -1,4 +1,4 @@
-#include "platform/HidrawBus.h"
+#include "platform/hid/linux/HidrawBus.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/HidrawConnection.h"
+#include "platform/hid/linux/HidrawConnection.h"
 
 namespace krm {
 namespace {

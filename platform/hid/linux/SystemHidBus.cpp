@@ -1,6 +1,6 @@
 #include "platform/SystemHidBus.h"
 
-#include "platform/HidrawBus.h"
+#include "platform/hid/linux/HidrawBus.h"
 
 namespace krm {
 

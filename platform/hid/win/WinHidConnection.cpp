@@ -1,12 +1,12 @@
-#include "platform/win/WinHidConnection.h"
+#include "platform/hid/win/WinHidConnection.h"
 
 #include <array>
 #include <chrono>
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/hid/win/WinHidInfo.h"
 #include "platform/win/WideText.h"
-#include "platform/win/WinHidInfo.h"
 
 namespace krm {
 namespace {

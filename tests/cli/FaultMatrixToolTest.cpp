@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
 #include "tests/cli/EmulatedToolRig.h"
+#include "tests/support/AwaitTrue.h"
 #include "tests/support/FaultCell.h"
 
 namespace krm::test {
@@ -83,6 +85,13 @@ TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate
         EXPECT_EQ(rig.LeaveRequests(), *leaves) << "requests to leave update mode";
     }
 
+    // The user tries again once the device has come to rest: back from a restart it was in, or
+    // gone for good after an unplug it had planned.
+    EXPECT_TRUE(AwaitTrue([&rig] {
+        return rig.Device().WithModel([](CDeviceModel& model) {
+            return !model.NextOutputInMs(Clock::TickCount()).has_value();
+        });
+    })) << "the device never came to rest";
     if (cell.afterwards == Afterwards::Replug) {
         rig.Device().Plug();
     } else if (cell.afterwards == Afterwards::Repair) {

@@ -107,7 +107,9 @@ void AddCommandOneAttempts(std::vector<FaultCell>& cells) {
                         Afterwards::AsItIs});
     }
     // Any other spoiled answer still restarts the device: the attempts after the first find it
-    // leaving or gone, and the fourth's code is posted.
+    // leaving or gone, and the fourth's code is posted. The device stays away 20 s (200 ms real),
+    // as a real one is away far longer than the attempts take: back within the attempts, it would
+    // take one of them on its new link, which a loaded machine made happen now and then.
     for (const AnswerFault& fault : kAnswerFaults) {
         if (std::string(fault.key) == "nak") {
             continue;
@@ -115,7 +117,7 @@ void AddCommandOneAttempts(std::vector<FaultCell>& cells) {
         AddCell(cells, {std::string(fault.id) + "CommandOneAttempt1",
                         fault.text,
                         "command 1, value 0, attempt 1",
-                        Rule(fault.key, "0x0001", 1, 1),
+                        std::string("restart-ms=20000,") + Rule(fault.key, "0x0001", 1, 1),
                         {-7, -4},
                         Afterwards::AsItIs});
     }

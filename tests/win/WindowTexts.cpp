@@ -1,6 +1,7 @@
-// win-window-texts TITLE: the texts of the controls of the program's top-level window titled
-// TITLE, one "id text" line each, read the way assistive tools read another program's window
-// (WM_GETTEXT). Exit code 1 when no such window is shown.
+// win-window-texts TITLE: the shown controls of the top-level window titled TITLE, one
+// "id x y width height text" line each (the place on the screen, where a click lands), read the
+// way assistive tools read another program's window (WM_GETTEXT). Exit code 1 when no such
+// window is shown.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,8 +35,11 @@ std::wstring TextOf(HWND control) {
 }
 
 BOOL CALLBACK PrintControl(HWND control, LPARAM) {
-    if (IsWindowVisible(control)) {
-        std::printf("%d %s\n", GetDlgCtrlID(control), Utf8(TextOf(control)).c_str());
+    RECT place{};
+    if (IsWindowVisible(control) && GetWindowRect(control, &place)) {
+        std::printf("%d %ld %ld %ld %ld %s\n", GetDlgCtrlID(control), place.left, place.top,
+                    place.right - place.left, place.bottom - place.top,
+                    Utf8(TextOf(control)).c_str());
     }
     return TRUE;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window on Windows, end to end under wine: krm2468-updater-emulated (the updater on one
 # emulated KRM-2468) on a private Xvfb display with openbox, driven by key presses as a person
-# drives it. The licence window maps with its title and is accepted (Shift+Tab to "Accept", Space,
-# Enter); Alt+S starts the update; the main window's status line says "Firmware has been
+# drives it. The licence window maps with its title and is accepted (a click on "Accept", Enter);
+# a click on Start starts the update; the main window's status line says "Firmware has been
 # updated."; Esc ends the program with exit code 2, and the device left it with new versions.
 # Control texts are read with win-window-texts (WM_GETTEXT from another process).
 # KRM_WINDOW_SHOTS=DIR keeps a screenshot of the licence, main and progress windows there.
@@ -11,14 +11,14 @@ wine=$1 updater=$2 texts=$3
 
 # A prefix of its own, made once: this test's display and window manager stay out of the prefix
 # the tier's other binaries run in at the same time.
-export WINEPREFIX=$(dirname "$updater")/window-prefix
+export WINEPREFIX=$(cd "$(dirname "$updater")" && pwd)/window-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d LC_ALL=C.UTF-8 LANG=C.UTF-8
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
     mkdir -p "$WINEPREFIX"
     # Away from the test's output, as in the tier: services started here would keep a pipe open.
-    wineboot --init >"$work/boot.txt" 2>&1
+    wineboot --init >"$work/boot.txt" 2>&1 || { cat "$work/boot.txt" >&2; exit 1; }
 fi
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
@@ -43,14 +43,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         for _ in $(seq 1 300); do
             window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
             if [[ -n $window ]]; then
-                xdotool windowactivate --sync "$window" 2>/dev/null || true
+                timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
                 [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]] && { echo "$window"; return; }
             fi
             sleep 0.1
         done
     }
     keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
-    controls() { "$wine" "$texts" "$1" 2>/dev/null | tr -d "\r"; }
+    controls() { timeout 20 "$wine" "$texts" "$1" 2>/dev/null | tr -d "\r"; }
     # Waits up to $3 seconds for a control of window $1 to show text $2.
     wait_for_text() {
         local until=$((SECONDS + $3))
@@ -61,6 +61,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         done
         return 1
     }
+    # A click in the middle of control $2 of window $1.
+    click() {
+        local place
+        place=$(controls "$1" | awk -v id="$2" "\$1 == id {print \$2 + int(\$4 / 2), \$3 + int(\$5 / 2)}")
+        [[ -n $place ]] || fail "no control $2 in $1"
+        xdotool mousemove --sync $place click 1
+        sleep 0.5
+    }
     shot() { [[ -z $shots ]] || xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$1.png"; }
 
     licence=$(focused_window "KRM-2468 Licensing Agreement")
@@ -69,9 +77,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     wait_for_text "KRM-2468 Licensing Agreement" "Accept all terms of the license agreement" 10 ||
         fail "the licence window shows no choice to accept"
     shot licence
-    # Cancel has the focus (OK is disabled until the agreement is accepted); Shift+Tab goes back
-    # past the disabled OK to "Don'\''t accept", then to "Accept".
-    keys shift+Tab shift+Tab space Return
+    # OK is disabled until the agreement is accepted: Enter does nothing yet.
+    keys Return
+    running || fail "Enter with no choice made ended the program"
+    click "KRM-2468 Licensing Agreement" 1002
+    keys Return
 
     main=$(focused_window "KRM-2468 FW-Updater")
     [[ -n $main ]] || fail "the main window never had the focus after the licence"
@@ -79,7 +89,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     wait_for_text "KRM-2468 FW-Updater" "press the \"Start\" button." 60 ||
         fail "the main window never became ready: $(controls "KRM-2468 FW-Updater" | tr "\n" "|")"
     shot main
-    keys alt+s
+    click "KRM-2468 FW-Updater" 1005
     [[ -z $shots ]] || { sleep 3; shot progress; }
     wait_for_text "KRM-2468 FW-Updater" "Firmware has been updated." 180 ||
         fail "no update: $(controls "KRM-2468 FW-Updater" | tr "\n" "|")"

@@ -4,10 +4,12 @@
 # drives it. The licence window maps with its title and is accepted (a click on "Accept", Enter);
 # a click on Start starts the update; the main window's status line says "Firmware has been
 # updated."; Esc ends the program with exit code 2, and the device left it with new versions.
-# Control texts are read with win-window-texts (WM_GETTEXT from another process).
+# Control texts are read with win-window-texts (WM_GETTEXT from another process). First, the real
+# krm2468-updater.exe (no device under wine) must map its licence window and end with exit
+# code 2 on Esc.
 # KRM_WINDOW_SHOTS=DIR keeps a screenshot of the licence, main and progress windows there.
 set -euo pipefail
-wine=$1 updater=$2 texts=$3
+wine=$1 updater=$2 texts=$3 real=$4
 
 # A prefix of its own, made once: this test's display and window manager stay out of the prefix
 # the tier's other binaries run in at the same time.
@@ -23,17 +25,16 @@ fi
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     set -u
-    wine=$1 updater=$2 texts=$3 work=$4 shots=${KRM_WINDOW_SHOTS:-}
+    wine=$1 updater=$2 texts=$3 work=$4 real=$5 shots=${KRM_WINDOW_SHOTS:-}
     openbox >/dev/null 2>&1 &
     for _ in $(seq 1 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
         sleep 0.1
     done
-    # Wine writes to a file, not a pipe: its server inherits the output and keeps a pipe open.
-    "$wine" "$updater" >"$work/updater.txt" 2>&1 & pid=$!
+    "$wine" "$real" >"$work/real.txt" 2>&1 & pid=$!
     fail() {
         echo "FAIL: $*" >&2
-        cat "$work/updater.txt" >&2
+        cat "$work"/*.txt >&2 2>/dev/null
         kill $pid 2>/dev/null
         exit 1
     }
@@ -71,6 +72,21 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     }
     shot() { [[ -z $shots ]] || xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$1.png"; }
 
+    ended_with() {  # $1: the exit code the program must end with, within 5 s
+        for _ in $(seq 1 50); do running || break; sleep 0.1; done
+        running && fail "Esc did not end the program"
+        status=0
+        wait $pid || status=$?
+        echo "exit code $status"
+        [[ $status -eq $1 ]] || fail "the program ended with $status, not $1"
+    }
+
+    [[ -n $(focused_window "KRM-2468 Licensing Agreement") ]] ||
+        fail "krm2468-updater.exe: the licence window never had the focus"
+    keys Escape
+    ended_with 2
+    # Wine writes to a file, not a pipe: its server inherits the output and keeps a pipe open.
+    "$wine" "$updater" >"$work/updater.txt" 2>&1 & pid=$!
     licence=$(focused_window "KRM-2468 Licensing Agreement")
     [[ -n $licence ]] || fail "the licence window never had the focus"
     echo "licence window $licence"
@@ -97,14 +113,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     shot updated
     focused_window "KRM-2468 FW-Updater" >/dev/null
     keys Escape
-    for _ in $(seq 1 50); do running || break; sleep 0.1; done
-    running && fail "Esc did not end the program"
-    status=0
-    wait $pid || status=$?
-    echo "exit code $status"
-    [[ $status -eq 2 ]] || fail "the program ended with $status, not 2"
+    ended_with 2
     versions=$(grep -a "device versions:" "$work/updater.txt" | tr -d "\r") || true
     echo "$versions"
     [[ -n $versions && $versions != "device versions: 3.12 3.12" ]] ||
         fail "the device kept its versions"
-' _ "$wine" "$updater" "$texts" "$work"
+' _ "$wine" "$updater" "$texts" "$work" "$real"

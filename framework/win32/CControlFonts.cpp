@@ -15,6 +15,10 @@ LOGFONTW CControlFonts::Of(HWND control) {
     }
     LOGFONTW description{};
     GetObjectW(font, sizeof(description), &description);
+    // The dialog font of a template that names no weight is the regular one.
+    if (description.lfWeight == FW_DONTCARE) {
+        description.lfWeight = FW_NORMAL;
+    }
     return description;
 }
 

@@ -17,7 +17,8 @@ class CControlFonts {
     CControlFonts(const CControlFonts&) = delete;
     CControlFonts& operator=(const CControlFonts&) = delete;
 
-    // The font `control` shows; the system's dialog font when it was given none.
+    // The font `control` shows, its weight always named; the system's dialog font when it was
+    // given none.
     static LOGFONTW Of(HWND control);
     // `base` with another weight or height; null when the system cannot make it.
     HFONT Derived(const LOGFONTW& base);

@@ -85,7 +85,7 @@ for tier in $tiers; do
         mkdir -p "$WINEPREFIX"
         # The release tier's native build, when there, is what the Windows outputs are compared with.
         configure build-win -O2 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-            -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
+            -DKRM_BUILD_UI=ON -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
         wineserver -p  # one server for the whole tier rather than one per wine start
         trap 'wineserver -k 2>/dev/null || true' EXIT
         # The prefix's services start now, away from the build's output: started by a build step

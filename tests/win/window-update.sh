@@ -2,7 +2,7 @@
 # The window on Windows, end to end under wine: krm2468-updater-emulated (the updater on one
 # emulated KRM-2468) on a private Xvfb display with openbox, driven by key presses as a person
 # drives it. The licence window maps with its title and is accepted (a click on "Accept", Enter);
-# a click on Start starts the update; the main window's status line says "Firmware has been
+# F1 opens About and Esc closes it; a click on Start starts the update; the main window's status line says "Firmware has been
 # updated."; Esc ends the program with exit code 2, and the device left it with new versions.
 # Control texts are read with win-window-texts (WM_GETTEXT from another process). First, the real
 # krm2468-updater.exe (no device under wine) must map its licence window and end with exit
@@ -105,6 +105,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     wait_for_text "KRM-2468 FW-Updater" "press the \"Start\" button." 60 ||
         fail "the main window never became ready: $(controls "KRM-2468 FW-Updater" | tr "\n" "|")"
     shot main
+    # F1 opens About (an item of the system menu); Esc closes it again.
+    keys F1
+    [[ -n $(focused_window "About KRM-2468 FW-Updater") ]] || fail "F1 opened no About window"
+    keys Escape
+    [[ -n $(focused_window "KRM-2468 FW-Updater") ]] || fail "Esc left the About window open"
     click "KRM-2468 FW-Updater" 1005
     [[ -z $shots ]] || { sleep 3; shot progress; }
     wait_for_text "KRM-2468 FW-Updater" "Firmware has been updated." 180 ||

@@ -33,9 +33,10 @@ if [[ $set_name == deb ]]; then
 fi
 if [[ $set_name == win ]]; then
     # The Windows cross build (posix thread model for std::thread) and wine to run what it makes;
-    # googletest brings the test framework's sources, built with the cross compiler.
+    # googletest brings the test framework's sources, built with the cross compiler. x11-apps
+    # (xwd) and netpbm: screenshots of the window under wine (KRM_WINDOW_SHOTS).
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               mingw-w64-x86-64-dev googletest wine wine64 icoutils)
+               mingw-w64-x86-64-dev googletest wine wine64 icoutils x11-apps netpbm)
 fi
 
 missing=()

@@ -78,7 +78,8 @@ for tier in $tiers; do
         ctest --test-dir build -L deb --output-on-failure
         ;;
     win)
-        # The core and krm2468-tool cross-built for Windows, every test binary run once under wine.
+        # The core, krm2468-tool and the window (on the framework's Win32 face) cross-built for
+        # Windows; every test binary run once under wine, and the window driven end to end.
         bash scripts/install-deps.sh win
         # Without its debugger (winedbg disabled) a crash ends the program at once and the binary
         # is run again, instead of waiting out the 300 s limit in a debugger nobody reads.
@@ -86,7 +87,7 @@ for tier in $tiers; do
         mkdir -p "$WINEPREFIX"
         # The release tier's native build, when there, is what the Windows outputs are compared with.
         configure build-win -O2 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-            -DKRM_BUILD_UI=OFF -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
+            -DKRM_BUILD_UI=ON -DKRM_BUILD_BENCH=OFF -DKRM_NATIVE_BUILD="$PWD/build"
         wineserver -p  # one server for the whole tier rather than one per wine start
         trap 'wineserver -k 2>/dev/null || true' EXIT
         # The prefix's services start now, away from the build's output: started by a build step

@@ -140,16 +140,15 @@ std::string ControlLine(const krm::ControlTemplate& control) {
                          Flag(style, kTabStop, "WS_TABSTOP") + Flag(style, kGroup, "WS_GROUP") +
                          Flag(style, kBorder, "WS_BORDER") +
                          Flag(style, kVerticalScroll, "WS_VSCROLL");
-    if ((style & kHidden) == 0) {
-        styles += " | WS_VISIBLE";
-    }
+    // A resource control is visible unless it says otherwise.
+    const char* visibility = (style & kHidden) == 0 ? " | WS_VISIBLE" : " | NOT WS_VISIBLE";
     const std::string text = control.kind == krm::ControlKind::kStaticIcon
                                  ? std::to_string(control.iconId)
                                  : Quoted(control.text);
     std::ostringstream line;
     line << "    CONTROL " << text << ", " << control.id << ", " << ControlClass(control.kind)
-         << ", " << styles << " | WS_CHILD, " << control.x << ", " << control.y << ", "
-         << control.cx << ", " << control.cy << "\n";
+         << ", " << styles << " | WS_CHILD" << visibility << ", " << control.x << ", " << control.y
+         << ", " << control.cx << ", " << control.cy << "\n";
     return line.str();
 }
 

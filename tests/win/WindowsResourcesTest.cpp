@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,6 +92,81 @@ TEST(WindowsResourcesTest, DialogsCarryTheTemplatesControlsAndSize) {
         EXPECT_EQ(word(16), expected->controls.size()) << "dialog " << id;
         EXPECT_EQ(word(22), expected->cx) << "dialog " << id;
         EXPECT_EQ(word(24), expected->cy) << "dialog " << id;
+    }
+}
+
+// The control styles of a DLGTEMPLATEEX by control identifier; empty when the bytes end early.
+std::map<uint32_t, uint32_t> ControlStyles(std::span<const uint8_t> dialog) {
+    size_t at = 0;
+    bool whole = true;
+    auto take = [&](size_t size) {
+        whole = whole && at + size <= dialog.size();
+        const size_t from = at;
+        at += size;
+        return whole ? from : 0;
+    };
+    auto word = [&](size_t from) {
+        return static_cast<uint32_t>(dialog[from] | dialog[from + 1] << 8);
+    };
+    auto dword = [&](size_t from) { return word(from) | word(from + 2) << 16; };
+    // A string or ordinal: 0 for none, 0xFFFF and a number, or text ending in 0.
+    auto skipText = [&] {
+        const size_t first = take(2);
+        if (!whole || word(first) == 0) {
+            return;
+        }
+        if (word(first) == 0xFFFF) {
+            take(2);
+            return;
+        }
+        while (whole && word(take(2)) != 0) {
+        }
+    };
+    if (dialog.size() < 26) {
+        return {};
+    }
+    const size_t header = take(26);
+    const uint32_t count = whole ? word(header + 16) : 0;
+    const uint32_t style = whole ? dword(header + 12) : 0;
+    skipText();  // menu
+    skipText();  // class
+    skipText();  // title
+    if ((style & DS_SETFONT) != 0) {
+        take(6);
+        skipText();
+    }
+    std::map<uint32_t, uint32_t> styles;
+    for (uint32_t item = 0; item < count && whole; ++item) {
+        take((4 - at % 4) % 4);
+        const size_t fixed = take(24);
+        skipText();  // class
+        skipText();  // title
+        const size_t extra = take(2);
+        if (whole) {
+            take(word(extra));
+            styles[dword(fixed + 20)] = dword(fixed + 8);
+        }
+    }
+    return whole ? styles : std::map<uint32_t, uint32_t>();
+}
+
+// A resource control is visible unless it says otherwise: a control the template hides must be
+// made hidden, the others shown.
+TEST(WindowsResourcesTest, DialogsShowTheTemplatesControlsAndHideItsHiddenOnes) {
+    for (const int id : {100, 200, 201, 202}) {
+        const std::map<uint32_t, uint32_t> styles =
+            ControlStyles(WindowsResource(MAKEINTRESOURCEW(kDialogType), id));
+        ASSERT_FALSE(styles.empty()) << "dialog " << id;
+        for (const ControlTemplate& control : FindDialogTemplate(id)->controls) {
+            if (control.id == 0) {
+                continue;
+            }
+            const auto found = styles.find(static_cast<uint32_t>(control.id));
+            ASSERT_NE(found, styles.end()) << "dialog " << id << ", control " << control.id;
+            const bool hidden = (control.style & ControlStyle::kHidden) != 0;
+            EXPECT_EQ((found->second & WS_VISIBLE) == 0, hidden)
+                << "dialog " << id << ", control " << control.id;
+        }
     }
 }
 

@@ -118,24 +118,34 @@ TEST_F(DemoPanelTest, VersionFieldsTakeFourCharacters) {
     EXPECT_FALSE(panel.IsDlgItemModified(CDevicePanel::kFwupEdit));
 }
 
-// Tab walks the controls in the order they stand; Enter and Esc leave the panel as it is, and the
-// close box puts it away.
+// Tab walks the controls in the order they stand, the two speeds being one stop (the device is
+// away, so Unplug is disabled); Enter and Esc leave the panel as it is, and the close box puts it
+// away.
 TEST_F(DemoPanelTest, TabWalksThePanelAndEnterEscAndTheCloseBoxOnlyHideIt) {
     PlugDevice("uamc=3.12,fwup=3.12");
     CDevicePanel panel(Device());
     ASSERT_TRUE(panel.Create(nullptr));
+    panel.Unplug();
     panel.ShowWindow(true);
     QWidget* window = CDialogFace::Widget(panel);
     window->activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }));
-    panel.GotoDlgCtrl(CDevicePanel::kUnplugButton);
+    panel.GotoDlgCtrl(CDevicePanel::kPlugButton);
+    constexpr int kSpeed = 0;
     const int order[] = {CDevicePanel::kUpdateModeBox, CDevicePanel::kUamcEdit,
                          CDevicePanel::kFwupEdit,      CDevicePanel::kSetVersionsButton,
-                         CDevicePanel::kFaultList,     CDevicePanel::kRealTimeButton,
-                         CDevicePanel::kFastButton,    CDevicePanel::kUnplugButton};
+                         CDevicePanel::kFaultList,     kSpeed,
+                         CDevicePanel::kPlugButton};
     for (const int next : order) {
         UserInput::PressKey(Qt::Key_Tab);
-        EXPECT_EQ(panel.GetFocusedDlgItem(), next);
+        const int focused = panel.GetFocusedDlgItem();
+        if (next == kSpeed) {
+            EXPECT_TRUE(focused == CDevicePanel::kRealTimeButton ||
+                        focused == CDevicePanel::kFastButton)
+                << focused;
+        } else {
+            EXPECT_EQ(focused, next);
+        }
     }
     const std::string versions = panel.StateText();
     for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {

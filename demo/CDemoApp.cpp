@@ -30,14 +30,15 @@ bool CDemoApp::InitInstance() {
         return false;
     }
     panel_ = std::make_unique<CDevicePanel>(device_);
-    // A tool beside the updater: Alt+S and Esc stay with the updater.
-    panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!panel_->Create(nullptr)) {
+        return false;
+    }
     CDialog* main = mainWindow != nullptr && mainWindow->HasWindow() ? mainWindow : nullptr;
     if (main != nullptr) {
         const Rect place = PanelPosition(*main);
-        panel_->move(place.x, place.y);
+        panel_->MoveWindow(place.x, place.y);
     }
-    panel_->show();
+    panel_->ShowWindow(true);
     if (main != nullptr) {
         main->SetActiveWindow();
     }
@@ -45,6 +46,9 @@ bool CDemoApp::InitInstance() {
 }
 
 int CDemoApp::ExitInstance() {
+    if (panel_ != nullptr) {
+        panel_->DestroyWindow();
+    }
     panel_.reset();
     return CUpdaterApp::ExitInstance();
 }

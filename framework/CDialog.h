@@ -65,7 +65,20 @@ class CDialog {
     // Shown, or would be once its window shows.
     bool IsDlgItemVisible(int id) const;
     void CheckRadioButton(int id, bool checked);
+    // Checks or unchecks a check box.
+    void CheckDlgButton(int id, bool checked);
+    // A radio button or check box is checked.
     bool IsDlgButtonChecked(int id) const;
+    // An edit box takes at most `characters` characters from the user.
+    void LimitDlgItemText(int id, int characters);
+    // The user has changed the edit box's text since the dialog set it or cleared the mark.
+    bool IsDlgItemModified(int id) const;
+    void SetDlgItemModified(int id, bool modified);
+    // A combo box's items, added at the end of its list; its selection by index, -1 for none.
+    // Only the user's choice reaches the combo box's OnCommand handler, not SetComboSelection.
+    void AddComboItem(int id, const std::string& text);
+    void SetComboSelection(int id, int index);
+    int GetComboSelection(int id) const;
     // Clicks a button as the user would: nothing when it is disabled.
     void ClickDlgItem(int id);
     // The weight of the control's font (FontWeight); 0 without the control.
@@ -157,7 +170,8 @@ class CDialog {
 
     using ButtonHandler = std::function<void()>;
     using MessageHandler = std::function<intptr_t(uintptr_t wParam, intptr_t lParam)>;
-    // A click of button `controlId`; IDOK and IDCANCEL without a handler run OnOK and OnCancel.
+    // A click of button or check box `controlId`, or the user's choice in combo box `controlId`;
+    // IDOK and IDCANCEL without a handler run OnOK and OnCancel.
     void OnCommand(int controlId, ButtonHandler handler);
     void OnMessage(uint32_t message, MessageHandler handler);
 

@@ -13,7 +13,11 @@ enum class ControlKind {
     kPushButton,
     kRadioButton,
     kProgressBar,
-    kTextView
+    kTextView,
+    kEdit,      // a single line the user types
+    kCheckBox,  // checks and unchecks itself when clicked
+    kComboBox,  // a drop-down list to choose one item from; cy is the closed field's height
+    kGroupBox   // a frame with a title around the controls that follow it
 };
 
 namespace ControlStyle {
@@ -27,7 +31,7 @@ inline constexpr uint32_t kGroup = 1u << 6;
 inline constexpr uint32_t kNoPrefix = 1u << 7;
 inline constexpr uint32_t kBorder = 1u << 8;
 inline constexpr uint32_t kVerticalScroll = 1u << 9;
-inline constexpr uint32_t kReadOnly = 1u << 10;
+inline constexpr uint32_t kReadOnly = 1u << 10;  // text views and edit boxes
 inline constexpr uint32_t kSmooth = 1u << 11;
 }  // namespace ControlStyle
 

@@ -45,6 +45,26 @@ const ControlTemplate kProgressControls[] = {
     {1008, K::kStaticText, "", 8, 53, 260, 8, kNoPrefix},
 };
 
+// The demo's "Emulated device" panel: the emulated device's own controls, in English only.
+const ControlTemplate kDevicePanelControls[] = {
+    {3000, K::kStaticText, "", 7, 6, 156, 18, kNoPrefix},
+    {3020, K::kGroupBox, "Bus", 7, 27, 156, 48, 0},
+    {3001, K::kPushButton, "Plug in", 14, 40, 58, 14, kGroup | kTabStop},
+    {3002, K::kPushButton, "Unplug", 76, 40, 58, 14, kTabStop},
+    {3003, K::kCheckBox, "Plug in already in update mode", 14, 59, 144, 10, kGroup | kTabStop},
+    {3021, K::kGroupBox, "Versions on the device", 7, 79, 156, 66, 0},
+    {3010, K::kStaticText, "UAMC", 14, 94, 30, 8, kNoPrefix},
+    {3004, K::kEdit, "", 48, 92, 40, 12, kBorder | kGroup | kTabStop},
+    {3011, K::kStaticText, "FWUP", 14, 110, 30, 8, kNoPrefix},
+    {3005, K::kEdit, "", 48, 108, 40, 12, kBorder | kGroup | kTabStop},
+    {3006, K::kPushButton, "Set versions", 14, 125, 64, 14, kGroup | kTabStop},
+    {3022, K::kGroupBox, "Fault for the next update", 7, 149, 156, 34, 0},
+    {3007, K::kComboBox, "", 14, 162, 142, 14, kVerticalScroll | kGroup | kTabStop},
+    {3023, K::kGroupBox, "Speed", 7, 187, 156, 44, 0},
+    {3008, K::kRadioButton, "Real time (full-speed USB)", 14, 200, 142, 10, kGroup | kTabStop},
+    {3009, K::kRadioButton, "Ten times faster", 14, 214, 142, 10, 0},
+};
+
 using namespace DialogStyle;
 
 const DialogTemplate kTemplates[] = {
@@ -55,6 +75,8 @@ const DialogTemplate kTemplates[] = {
     {201, 329, 198, "***", kCaption | kSystemMenu | kModalFrame | kVisible, kDialogFont,
      kDialogPointSize, kLicenceControls},
     {202, 275, 68, "", kCaption | kModalFrame, kDialogFont, kDialogPointSize, kProgressControls},
+    {300, 170, 238, "Emulated device", kCaption | kSystemMenu | kAppWindow, kDialogFont,
+     kDialogPointSize, kDevicePanelControls},
 };
 
 }  // namespace

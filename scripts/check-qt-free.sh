@@ -5,11 +5,8 @@
 # Usage: check-qt-free.sh [SOURCE_DIR]; prints each offending line and fails when there is one.
 set -u
 cd "${1:-$(dirname "$0")/..}" || exit 2
-# The demo's panel is still a Qt widget of its own; it moves onto the framework once templates
-# have edit, check and list boxes. Nothing else may join it here.
-still_qt='^demo/CDevicePanel\.(h|cpp):'
 offenders=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*|framework/qt/[^>"]*)[>"]' \
-    ui/*.h ui/*.cpp app/*.h app/*.cpp demo/*.h demo/*.cpp framework/*.h | grep -vE "$still_qt")
+    ui/*.h ui/*.cpp app/*.h app/*.cpp demo/*.h demo/*.cpp framework/*.h)
 if [ -n "$offenders" ]; then
     echo "Qt below the framework's interface:"
     echo "$offenders"

@@ -1,6 +1,10 @@
 #include "framework/qt/CControlFactory.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,6 +78,27 @@ QWidget* MakeTextView(const ControlTemplate& control, QWidget* parent) {
     return view;
 }
 
+QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent) {
+    auto* edit = new QLineEdit(QString::fromUtf8(control.text), parent);
+    edit->setReadOnly(Has(control, kReadOnly));
+    return edit;
+}
+
+QWidget* MakeCheckBox(const ControlTemplate& control, QWidget* parent) {
+    return new QCheckBox(QString::fromUtf8(control.text), parent);
+}
+
+QWidget* MakeComboBox(const ControlTemplate& /*control*/, QWidget* parent) {
+    return new QComboBox(parent);
+}
+
+// Only the frame and its title: the controls inside are the dialog's own, drawn over it.
+QWidget* MakeGroupBox(const ControlTemplate& control, QWidget* parent) {
+    auto* group = new QGroupBox(QString::fromUtf8(control.text), parent);
+    group->setFocusPolicy(Qt::NoFocus);
+    return group;
+}
+
 }  // namespace
 
 QWidget* CControlFactory::Make(const ControlTemplate& control, QWidget* parent) {
@@ -90,14 +115,23 @@ QWidget* CControlFactory::Make(const ControlTemplate& control, QWidget* parent) 
             return MakeProgress(control, parent);
         case ControlKind::kTextView:
             return MakeTextView(control, parent);
+        case ControlKind::kEdit:
+            return MakeEdit(control, parent);
+        case ControlKind::kCheckBox:
+            return MakeCheckBox(control, parent);
+        case ControlKind::kComboBox:
+            return MakeComboBox(control, parent);
+        case ControlKind::kGroupBox:
+            return MakeGroupBox(control, parent);
     }
     return nullptr;
 }
 
 void CControlFactory::ApplyCommonStyle(const ControlTemplate& control, QWidget* widget) {
-    const bool focusable = control.kind == ControlKind::kPushButton ||
-                           control.kind == ControlKind::kRadioButton ||
-                           control.kind == ControlKind::kTextView;
+    const bool focusable =
+        control.kind == ControlKind::kPushButton || control.kind == ControlKind::kRadioButton ||
+        control.kind == ControlKind::kTextView || control.kind == ControlKind::kEdit ||
+        control.kind == ControlKind::kCheckBox || control.kind == ControlKind::kComboBox;
     if (focusable) {
         widget->setFocusPolicy(Has(control, kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
     }

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -119,6 +122,12 @@ bool CDialog::BuildWindow(CDialog* parent, bool modal) {
             QObject::connect(button, &QAbstractButton::clicked, widget,
                              [this, clickedId] { HandleCommand(clickedId); });
         }
+        // The user's choice, as a native drop-down list tells it; not a choice the dialog makes.
+        if (auto* list = qobject_cast<QComboBox*>(made); list && control.id != 0) {
+            const int chosenId = control.id;
+            QObject::connect(list, &QComboBox::activated, widget,
+                             [this, chosenId] { HandleCommand(chosenId); });
+        }
     }
     handle_ = WindowRegistry::Register([widget](const Message& message) {
         QCoreApplication::postEvent(widget, new CPostedMessageEvent(message));
@@ -200,6 +209,10 @@ void CDialog::SetDlgItemText(int id, const std::string& text) {
     } else if (auto* view = qobject_cast<QTextEdit*>(control)) {
         view->setPlainText(ToQt(text));
         view->moveCursor(QTextCursor::Start);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(ToQt(text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        group->setTitle(ToQt(text));
     }
 }
 
@@ -213,6 +226,15 @@ std::string CDialog::GetDlgItemText(int id) const {
     }
     if (auto* view = qobject_cast<QTextEdit*>(control)) {
         return view->toPlainText().toStdString();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        return edit->text().toStdString();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        return group->title().toStdString();
+    }
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        return list->currentText().toStdString();
     }
     return std::string();
 }

@@ -260,6 +260,9 @@ void CDialog::ClickDlgItem(int id) {
         HandleCommand(id);
     } else if (IsPushButton(control)) {
         HandleCommand(id);
+    } else if (IsButtonOfType(control, BS_AUTOCHECKBOX)) {
+        CheckDlgButton(id, !IsDlgButtonChecked(id));
+        HandleCommand(id);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "framework/win32/CDialogFace.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ void LetTabReachRadios(HWND hwnd) {
             SetWindowLongW(control, GWL_STYLE, style | WS_TABSTOP);
         }
     }
+}
+
+// A drop-down list tells the user's choice with CBN_SELCHANGE, the value a button's BN_PAINT has.
+bool IsComboBox(HWND control) {
+    std::array<wchar_t, 16> name{};
+    return control != nullptr &&
+           GetClassNameW(control, name.data(), static_cast<int>(name.size())) > 0 &&
+           CompareStringOrdinal(name.data(), -1, WC_COMBOBOXW, -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -144,6 +153,10 @@ INT_PTR CDialogFace::Dispatch(CDialog& dialog, UINT message, WPARAM wParam, LPAR
 // as a click of IDCANCEL.
 INT_PTR CDialogFace::Command(CDialog& dialog, WPARAM wParam) {
     const int id = LOWORD(wParam);
+    if (HIWORD(wParam) == CBN_SELCHANGE && IsComboBox(GetDlgItem(dialog.window_->hwnd, id))) {
+        dialog.HandleCommand(id);
+        return TRUE;
+    }
     if (HIWORD(wParam) != BN_CLICKED) {
         return FALSE;
     }

@@ -1,6 +1,6 @@
 // Host tool run at build time for the Windows build: writes the resource script part that comes
 // from the same sources as the embedded resources: the string tables (every language at its
-// offset), the four dialog templates as DIALOGEX, and the version information.
+// offset), the dialog templates as DIALOGEX, and the version information.
 // Usage: krm_make_windows_resources OUT.rc VERSION.txt STRINGS.txt...
 #include <charconv>
 #include <cstdio>
@@ -16,7 +16,12 @@
 
 namespace {
 
-constexpr int kDialogIds[] = {100, 200, 201, 202};
+// The updater's dialogs and the demo's device panel.
+constexpr int kDialogIds[] = {100, 200, 201, 202, 300};
+
+// A drop-down list's height in a resource is the field's and its open list's together; the
+// template gives the field's.
+constexpr int kDropDownListUnits = 96;
 
 // The whole of `text` as a number; none when it is not one or out of range.
 std::optional<int> Number(std::string_view text) {
@@ -100,11 +105,17 @@ std::string ControlClass(krm::ControlKind kind) {
     switch (kind) {
         case krm::ControlKind::kPushButton:
         case krm::ControlKind::kRadioButton:
+        case krm::ControlKind::kCheckBox:
+        case krm::ControlKind::kGroupBox:
             return "\"Button\"";
         case krm::ControlKind::kProgressBar:
             return "\"msctls_progress32\"";
         case krm::ControlKind::kTextView:
             return "\"RichEdit20W\"";
+        case krm::ControlKind::kEdit:
+            return "\"Edit\"";
+        case krm::ControlKind::kComboBox:
+            return "\"ComboBox\"";
         case krm::ControlKind::kStaticText:
         case krm::ControlKind::kStaticIcon:
             break;
@@ -123,6 +134,14 @@ std::string KindStyle(const krm::ControlTemplate& control) {
             return "0" + Flag(control.style, kSmooth, "PBS_SMOOTH");
         case krm::ControlKind::kTextView:
             return "ES_MULTILINE" + Flag(control.style, kReadOnly, "ES_READONLY");
+        case krm::ControlKind::kEdit:
+            return "ES_LEFT | ES_AUTOHSCROLL" + Flag(control.style, kReadOnly, "ES_READONLY");
+        case krm::ControlKind::kCheckBox:
+            return "BS_AUTOCHECKBOX";
+        case krm::ControlKind::kComboBox:
+            return "CBS_DROPDOWNLIST";
+        case krm::ControlKind::kGroupBox:
+            return "BS_GROUPBOX";
         case krm::ControlKind::kStaticIcon:
             return "SS_ICON";
         case krm::ControlKind::kStaticText:
@@ -145,10 +164,12 @@ std::string ControlLine(const krm::ControlTemplate& control) {
     const std::string text = control.kind == krm::ControlKind::kStaticIcon
                                  ? std::to_string(control.iconId)
                                  : Quoted(control.text);
+    const int height =
+        control.cy + (control.kind == krm::ControlKind::kComboBox ? kDropDownListUnits : 0);
     std::ostringstream line;
     line << "    CONTROL " << text << ", " << control.id << ", " << ControlClass(control.kind)
          << ", " << styles << " | WS_CHILD" << visibility << ", " << control.x << ", " << control.y
-         << ", " << control.cx << ", " << control.cy << "\n";
+         << ", " << control.cx << ", " << height << "\n";
     return line.str();
 }
 

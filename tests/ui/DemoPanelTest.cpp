@@ -1,14 +1,10 @@
 // The demo's "Emulated device" panel drives the emulated KRM-2468 the window sees.
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "demo/CDemoApp.h"
 #include "demo/CDevicePanel.h"
@@ -16,6 +12,7 @@
 #include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/UserInput.h"
 #include "ui/CFirmUpProgressDlg.h"
 
 namespace krm::test {
@@ -27,6 +24,13 @@ class DemoPanelTest : public UiFixture {
         return faults.answerFaults.empty() && faults.lastBlockResult == 0 &&
                faults.unplugAt == ModelUnplugPoint::None && !faults.neverReturnInUpdateMode &&
                !faults.versionsFail && !faults.keepOld;
+    }
+    uint8_t LastBlockResult() {
+        return Device().WithModel(
+            [](CDeviceModel& model) { return model.Settings().faults.lastBlockResult; });
+    }
+    static bool StartsWith(const std::string& text, const std::string& start) {
+        return text.rfind(start, 0) == 0;
     }
 };
 
@@ -43,20 +47,25 @@ TEST_F(DemoPanelTest, EveryFaultOnOfferIsOneTheDeviceUnderstands) {
 TEST_F(DemoPanelTest, PlugsInUpdateModeSetsVersionsArmsFaultsAndSetsTheSpeed) {
     PlugDevice("uamc=3.12,fwup=3.12");
     CDevicePanel panel(Device());
-    EXPECT_TRUE(panel.StateText().startsWith("Normal mode, product 0x4021"));
+    ASSERT_TRUE(panel.Create(nullptr));
+    EXPECT_TRUE(StartsWith(panel.StateText(), "Normal mode, product 0x4021"));
 
-    panel.Unplug();
-    EXPECT_TRUE(panel.StateText().startsWith("Off the bus"));
-    panel.findChild<QCheckBox*>()->setChecked(true);
-    panel.Plug();
-    EXPECT_TRUE(panel.StateText().startsWith("Update mode, product 0x4022"));
+    panel.ClickDlgItem(CDevicePanel::kUnplugButton);
+    EXPECT_TRUE(StartsWith(panel.StateText(), "Off the bus"));
+    panel.ClickDlgItem(CDevicePanel::kUpdateModeBox);
+    EXPECT_TRUE(panel.IsDlgButtonChecked(CDevicePanel::kUpdateModeBox));
+    panel.ClickDlgItem(CDevicePanel::kPlugButton);
+    EXPECT_TRUE(StartsWith(panel.StateText(), "Update mode, product 0x4022"));
+    EXPECT_FALSE(panel.IsDlgItemEnabled(CDevicePanel::kUpdateModeBox))
+        << "the mode is chosen while the device is away";
 
-    panel.findChildren<QLineEdit*>()[0]->setText("3.10");
-    panel.ApplyVersions();
+    panel.SetDlgItemText(CDevicePanel::kUamcEdit, "3.10");
+    panel.ClickDlgItem(CDevicePanel::kSetVersionsButton);
     EXPECT_EQ(Device().WithModel([](CDeviceModel& model) { return model.Version(kKindUamc); }),
               "3.10");
 
     panel.ArmFault(1);
+    EXPECT_EQ(panel.GetComboSelection(CDevicePanel::kFaultList), 1);
     const ModelFaultSettings armed =
         Device().WithModel([](CDeviceModel& model) { return model.Settings().faults; });
     EXPECT_EQ(armed.unplugAt, ModelUnplugPoint::AtBlock);
@@ -65,10 +74,89 @@ TEST_F(DemoPanelTest, PlugsInUpdateModeSetsVersionsArmsFaultsAndSetsTheSpeed) {
     EXPECT_TRUE(
         NoFault(Device().WithModel([](CDeviceModel& model) { return model.Settings().faults; })));
 
-    panel.SetFast(true);
+    panel.ClickDlgItem(CDevicePanel::kFastButton);
     EXPECT_EQ(Clock::Speedup(), CDevicePanel::kFastSpeedup);
-    panel.SetFast(false);
+    panel.ClickDlgItem(CDevicePanel::kRealTimeButton);
     EXPECT_EQ(Clock::Speedup(), 1u);
+    EXPECT_FALSE(panel.IsDlgButtonChecked(CDevicePanel::kFastButton));
+}
+
+// The list offers every fault by its label; a choice with the keyboard arms it, as the user's
+// choice reaches the panel. The panel's own setting of the list arms nothing.
+TEST_F(DemoPanelTest, FaultChosenFromTheListIsArmed) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    CDevicePanel panel(Device());
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.ShowWindow(true);
+    EXPECT_EQ(panel.GetComboSelection(CDevicePanel::kFaultList), 0);
+    EXPECT_EQ(panel.GetDlgItemText(CDevicePanel::kFaultList), CDevicePanel::kFaults[0].label);
+    QWidget* list = CDialogFace::Control(panel, CDevicePanel::kFaultList);
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(panel.GetComboSelection(CDevicePanel::kFaultList), 2);
+    EXPECT_EQ(panel.GetDlgItemText(CDevicePanel::kFaultList), CDevicePanel::kFaults[2].label);
+    EXPECT_EQ(LastBlockResult(), 3);
+    panel.SetComboSelection(CDevicePanel::kFaultList, 0);
+    EXPECT_EQ(LastBlockResult(), 3);
+    panel.SetComboSelection(CDevicePanel::kFaultList, 99);
+    EXPECT_EQ(panel.GetComboSelection(CDevicePanel::kFaultList), -1);
+}
+
+// A version is four characters at most, as the device holds it; what the user typed is marked.
+TEST_F(DemoPanelTest, VersionFieldsTakeFourCharacters) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    CDevicePanel panel(Device());
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.ShowWindow(true);
+    QWidget* field = CDialogFace::Control(panel, CDevicePanel::kUamcEdit);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "3.105");
+    EXPECT_EQ(panel.GetDlgItemText(CDevicePanel::kUamcEdit), "3.10");
+    EXPECT_TRUE(panel.IsDlgItemModified(CDevicePanel::kUamcEdit));
+    EXPECT_FALSE(panel.IsDlgItemModified(CDevicePanel::kFwupEdit));
+}
+
+// Tab walks the controls in the order they stand, the two speeds being one stop (the device is
+// away, so Unplug is disabled); Enter and Esc leave the panel as it is, and the close box puts it
+// away.
+TEST_F(DemoPanelTest, TabWalksThePanelAndEnterEscAndTheCloseBoxOnlyHideIt) {
+    PlugDevice("uamc=3.12,fwup=3.12");
+    CDevicePanel panel(Device());
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.Unplug();
+    panel.ShowWindow(true);
+    QWidget* window = CDialogFace::Widget(panel);
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }));
+    panel.GotoDlgCtrl(CDevicePanel::kPlugButton);
+    constexpr int kSpeed = 0;
+    const int order[] = {CDevicePanel::kUpdateModeBox, CDevicePanel::kUamcEdit,
+                         CDevicePanel::kFwupEdit,      CDevicePanel::kSetVersionsButton,
+                         CDevicePanel::kFaultList,     kSpeed,
+                         CDevicePanel::kPlugButton};
+    for (const int next : order) {
+        UserInput::PressKey(Qt::Key_Tab);
+        const int focused = panel.GetFocusedDlgItem();
+        if (next == kSpeed) {
+            EXPECT_TRUE(focused == CDevicePanel::kRealTimeButton ||
+                        focused == CDevicePanel::kFastButton)
+                << focused;
+        } else {
+            EXPECT_EQ(focused, next);
+        }
+    }
+    const std::string versions = panel.StateText();
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        UserInput::PressKey(key);
+        EXPECT_TRUE(panel.IsWindowVisible()) << "key " << key;
+    }
+    EXPECT_EQ(NextQuitCode(200), kNoQuit);
+    EXPECT_EQ(panel.StateText(), versions);
+    UserInput::RequestClose(window);
+    EXPECT_FALSE(panel.IsWindowVisible());
+    EXPECT_TRUE(panel.HasWindow());
 }
 
 // An update has just brought the device to 3.13; the user types 3.10 and 3.11 and presses "Set
@@ -76,33 +164,30 @@ TEST_F(DemoPanelTest, PlugsInUpdateModeSetsVersionsArmsFaultsAndSetsTheSpeed) {
 TEST_F(DemoPanelTest, RefreshKeepsAFieldEditedButNotYetSet) {
     PlugDevice("uamc=3.13,fwup=3.13");
     CDevicePanel panel(Device());
-    panel.show();
-    const QList<QLineEdit*> fields = panel.findChildren<QLineEdit*>();
-    ASSERT_EQ(fields.size(), 2);
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.ShowWindow(true);
+    const int fields[] = {CDevicePanel::kUamcEdit, CDevicePanel::kFwupEdit};
     const char* const typed[] = {"3.10", "3.11"};
     for (int i = 0; i < 2; ++i) {
-        fields[i]->setFocus();
-        fields[i]->selectAll();
-        QTest::keyClicks(fields[i], typed[i]);
+        QWidget* field = CDialogFace::Control(panel, fields[i]);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed[i]);
     }
-    fields[1]->clearFocus();
+    CDialogFace::Control(panel, fields[1])->clearFocus();
     Device().WithModel([](CDeviceModel& model) {
         model.SetVersion(kKindUamc, "3.14");
         return 0;
     });
-    const QList<QLabel*> labels = panel.findChildren<QLabel*>();
     ASSERT_TRUE(WaitFor([&] {
-        return std::any_of(labels.begin(), labels.end(),
-                           [](QLabel* label) { return label->text().contains("UAMC 3.14"); });
+        return panel.GetDlgItemText(CDevicePanel::kStateText).find("UAMC 3.14") !=
+               std::string::npos;
     })) << "the panel refreshed";
-    EXPECT_EQ(fields[0]->text(), "3.10");
-    EXPECT_EQ(fields[1]->text(), "3.11");
+    EXPECT_EQ(panel.GetDlgItemText(fields[0]), "3.10");
+    EXPECT_EQ(panel.GetDlgItemText(fields[1]), "3.11");
 
-    for (QPushButton* button : panel.findChildren<QPushButton*>()) {
-        if (button->text() == "Set versions") {
-            button->click();
-        }
-    }
+    panel.ClickDlgItem(CDevicePanel::kSetVersionsButton);
     EXPECT_EQ(Device().WithModel([](CDeviceModel& model) { return model.Version(kKindUamc); }),
               "3.10");
     EXPECT_EQ(Device().WithModel([](CDeviceModel& model) { return model.Version(kKindFwup); }),
@@ -112,7 +197,7 @@ TEST_F(DemoPanelTest, RefreshKeepsAFieldEditedButNotYetSet) {
         model.SetVersion(kKindFwup, "3.15");
         return 0;
     });
-    EXPECT_TRUE(WaitFor([&] { return fields[1]->text() == "3.15"; }));
+    EXPECT_TRUE(WaitFor([&] { return panel.GetDlgItemText(fields[1]) == "3.15"; }));
 }
 
 // After the licence the updater has the keyboard (Alt+S, Esc), and the panel stands clear of both
@@ -131,12 +216,13 @@ TEST_F(DemoPanelTest, PanelStandsBesideTheUpdaterAndLeavesItTheKeyboard) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         CDevicePanel* panel = demo.Panel();
-        if (checked || panel == nullptr || !panel->isVisible()) {
+        if (checked || panel == nullptr || !panel->IsWindowVisible()) {
             return;
         }
         checked = true;
         // The activation that showing the panel may bring has arrived once it is exposed.
-        EXPECT_TRUE(WaitFor([panel] { return panel->windowHandle()->isExposed(); }));
+        EXPECT_TRUE(
+            WaitFor([panel] { return CDialogFace::Widget(*panel)->windowHandle()->isExposed(); }));
         QCoreApplication::processEvents();
         mainWindow = CDialogFace::Widget(*demo.mainWindow);
         active = QApplication::activeWindow();
@@ -144,7 +230,7 @@ TEST_F(DemoPanelTest, PanelStandsBesideTheUpdaterAndLeavesItTheKeyboard) {
         EXPECT_TRUE(progress.Create(demo.mainWindow));
         progress.ShowWindow(true);
         progress.CenterWindow();
-        panelFrame = panel->frameGeometry();
+        panelFrame = CDialogFace::Widget(*panel)->frameGeometry();
         mainFrame = mainWindow->frameGeometry();
         progressFrame = CDialogFace::Widget(progress)->frameGeometry();
         progress.DestroyWindow();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -21,6 +22,9 @@ constexpr WORD kDialogType = 5;
 constexpr WORD kIconGroupType = 14;
 constexpr WORD kLicenceType = 23;
 constexpr WORD kManifestType = 24;
+
+// The updater's dialogs and the demo's device panel.
+constexpr int kDialogIds[] = {100, 200, 201, 202, 300};
 
 std::span<const uint8_t> WindowsResource(const wchar_t* type, int id) {
     HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
@@ -79,7 +83,7 @@ TEST(WindowsResourcesTest, PackageAndLicencesAreTheEmbeddedBytes) {
 // DLGTEMPLATEEX: version 1, signature 0xFFFF, then the control count and the size in dialog
 // units, which must be the template's.
 TEST(WindowsResourcesTest, DialogsCarryTheTemplatesControlsAndSize) {
-    for (const int id : {100, 200, 201, 202}) {
+    for (const int id : kDialogIds) {
         const std::span<const uint8_t> dialog = WindowsResource(MAKEINTRESOURCEW(kDialogType), id);
         const DialogTemplate* expected = FindDialogTemplate(id);
         ASSERT_NE(expected, nullptr);
@@ -95,8 +99,15 @@ TEST(WindowsResourcesTest, DialogsCarryTheTemplatesControlsAndSize) {
     }
 }
 
-// The control styles of a DLGTEMPLATEEX by control identifier; empty when the bytes end early.
-std::map<uint32_t, uint32_t> ControlStyles(std::span<const uint8_t> dialog) {
+// A control of a DLGTEMPLATEEX: its style and its window class, by name in capitals (the
+// resource compiler writes the predefined classes so) or "#N" for an ordinal.
+struct ResourceControl {
+    uint32_t style = 0;
+    std::string windowClass;
+};
+
+// The controls of a DLGTEMPLATEEX by control identifier; empty when the bytes end early.
+std::map<uint32_t, ResourceControl> ResourceControls(std::span<const uint8_t> dialog) {
     size_t at = 0;
     bool whole = true;
     auto take = [&](size_t size) {
@@ -109,18 +120,22 @@ std::map<uint32_t, uint32_t> ControlStyles(std::span<const uint8_t> dialog) {
         return static_cast<uint32_t>(dialog[from] | dialog[from + 1] << 8);
     };
     auto dword = [&](size_t from) { return word(from) | word(from + 2) << 16; };
-    // A string or ordinal: 0 for none, 0xFFFF and a number, or text ending in 0.
-    auto skipText = [&] {
+    // A string or ordinal: 0 for none, 0xFFFF and a number, or text ending in 0. Returns it in
+    // capitals, as "#N" for an ordinal; the text's characters beyond ASCII as '?'.
+    auto readText = [&]() -> std::string {
         const size_t first = take(2);
         if (!whole || word(first) == 0) {
-            return;
+            return std::string();
         }
         if (word(first) == 0xFFFF) {
-            take(2);
-            return;
+            const size_t ordinal = take(2);
+            return whole ? "#" + std::to_string(word(ordinal)) : std::string();
         }
-        while (whole && word(take(2)) != 0) {
+        std::string text;
+        for (uint32_t unit = word(first); whole && unit != 0; unit = word(take(2))) {
+            text += unit < 0x80 ? static_cast<char>(std::toupper(static_cast<int>(unit))) : '?';
         }
+        return text;
     };
     if (dialog.size() < 26) {
         return {};
@@ -128,45 +143,91 @@ std::map<uint32_t, uint32_t> ControlStyles(std::span<const uint8_t> dialog) {
     const size_t header = take(26);
     const uint32_t count = whole ? word(header + 16) : 0;
     const uint32_t style = whole ? dword(header + 12) : 0;
-    skipText();  // menu
-    skipText();  // class
-    skipText();  // title
+    readText();  // menu
+    readText();  // class
+    readText();  // title
     if ((style & DS_SETFONT) != 0) {
         take(6);
-        skipText();
+        readText();
     }
-    std::map<uint32_t, uint32_t> styles;
+    std::map<uint32_t, ResourceControl> controls;
     for (uint32_t item = 0; item < count && whole; ++item) {
         take((4 - at % 4) % 4);
         const size_t fixed = take(24);
-        skipText();  // class
-        skipText();  // title
+        std::string windowClass = readText();
+        readText();  // title
         const size_t extra = take(2);
         if (whole) {
             take(word(extra));
-            styles[dword(fixed + 20)] = dword(fixed + 8);
+            controls[dword(fixed + 20)] = ResourceControl{dword(fixed + 8), std::move(windowClass)};
         }
     }
-    return whole ? styles : std::map<uint32_t, uint32_t>();
+    return whole ? controls : std::map<uint32_t, ResourceControl>();
 }
 
 // A resource control is visible unless it says otherwise: a control the template hides must be
 // made hidden, the others shown.
 TEST(WindowsResourcesTest, DialogsShowTheTemplatesControlsAndHideItsHiddenOnes) {
-    for (const int id : {100, 200, 201, 202}) {
-        const std::map<uint32_t, uint32_t> styles =
-            ControlStyles(WindowsResource(MAKEINTRESOURCEW(kDialogType), id));
-        ASSERT_FALSE(styles.empty()) << "dialog " << id;
+    for (const int id : kDialogIds) {
+        const std::map<uint32_t, ResourceControl> controls =
+            ResourceControls(WindowsResource(MAKEINTRESOURCEW(kDialogType), id));
+        ASSERT_FALSE(controls.empty()) << "dialog " << id;
         for (const ControlTemplate& control : FindDialogTemplate(id)->controls) {
             if (control.id == 0) {
                 continue;
             }
-            const auto found = styles.find(static_cast<uint32_t>(control.id));
-            ASSERT_NE(found, styles.end()) << "dialog " << id << ", control " << control.id;
+            const auto found = controls.find(static_cast<uint32_t>(control.id));
+            ASSERT_NE(found, controls.end()) << "dialog " << id << ", control " << control.id;
             const bool hidden = (control.style & ControlStyle::kHidden) != 0;
-            EXPECT_EQ((found->second & WS_VISIBLE) == 0, hidden)
+            EXPECT_EQ((found->second.style & WS_VISIBLE) == 0, hidden)
                 << "dialog " << id << ", control " << control.id;
         }
+    }
+}
+
+// Each kind of control is the Windows control that does its job: its class and the part of its
+// style that picks the control's type.
+struct KindCase {
+    ControlKind kind;
+    const char* windowClass;
+    uint32_t typeMask;
+    uint32_t type;
+};
+
+constexpr KindCase kKinds[] = {
+    {ControlKind::kStaticText, "STATIC", SS_TYPEMASK, SS_LEFT},
+    {ControlKind::kStaticIcon, "STATIC", SS_TYPEMASK, SS_ICON},
+    {ControlKind::kPushButton, "BUTTON", BS_TYPEMASK & ~BS_DEFPUSHBUTTON, BS_PUSHBUTTON},
+    {ControlKind::kRadioButton, "BUTTON", BS_TYPEMASK, BS_AUTORADIOBUTTON},
+    {ControlKind::kEdit, "EDIT", ES_MULTILINE | ES_AUTOHSCROLL, ES_AUTOHSCROLL},
+    {ControlKind::kCheckBox, "BUTTON", BS_TYPEMASK, BS_AUTOCHECKBOX},
+    {ControlKind::kComboBox, "COMBOBOX", 0x0003, CBS_DROPDOWNLIST},
+    {ControlKind::kGroupBox, "BUTTON", BS_TYPEMASK, BS_GROUPBOX},
+};
+
+TEST(WindowsResourcesTest, EveryKindOfControlIsItsWindowsControl) {
+    std::map<ControlKind, int> seen;
+    for (const int id : kDialogIds) {
+        const std::map<uint32_t, ResourceControl> controls =
+            ResourceControls(WindowsResource(MAKEINTRESOURCEW(kDialogType), id));
+        for (const ControlTemplate& control : FindDialogTemplate(id)->controls) {
+            const auto found = controls.find(static_cast<uint32_t>(control.id));
+            const bool centered = (control.style & ControlStyle::kCentered) != 0;
+            for (const KindCase& kind : kKinds) {
+                if (kind.kind != control.kind || control.id == 0 || found == controls.end() ||
+                    centered) {
+                    continue;
+                }
+                ++seen[control.kind];
+                EXPECT_EQ(found->second.windowClass, kind.windowClass)
+                    << "dialog " << id << ", control " << control.id;
+                EXPECT_EQ(found->second.style & kind.typeMask, kind.type)
+                    << "dialog " << id << ", control " << control.id;
+            }
+        }
+    }
+    for (const KindCase& kind : kKinds) {
+        EXPECT_GT(seen[kind.kind], 0) << "no control of kind " << static_cast<int>(kind.kind);
     }
 }
 

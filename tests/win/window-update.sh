@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# The window on Windows, end to end under wine: krm2468-updater-emulated (the updater on one
-# emulated KRM-2468) on a private Xvfb display with openbox, driven by key presses as a person
-# drives it. The licence window maps with its title and is accepted (a click on "Accept", Enter);
-# F1 opens About and Esc closes it; a click on Start starts the update; the main window's status line says "Firmware has been
-# updated."; Esc ends the program with exit code 2, and the device left it with new versions.
-# Control texts are read with win-window-texts (WM_GETTEXT from another process). First, the real
-# krm2468-updater.exe (no device under wine) must map its licence window and end with exit
-# code 2 on Esc.
-# KRM_WINDOW_SHOTS=DIR keeps a screenshot of the licence, main and progress windows there.
+# The window on Windows, end to end under wine: krm2468-updater-demo (the updater on one emulated
+# KRM-2468, with the device's panel beside it) on a private Xvfb display with openbox, driven by
+# key presses and clicks as a person drives it. The licence window maps with its title and is
+# accepted (a click on "Accept", Enter); the panel's "Ten times faster" is clicked, so the update's
+# fixed pauses take a tenth of their real time; F1 opens About and Esc closes it; a click on Start
+# starts the update; the main window's status line says "Firmware has been updated."; the panel
+# shows the device with new versions; Esc ends the program with exit code 2. Control texts are read
+# with win-window-texts (WM_GETTEXT from another process). First, the real krm2468-updater.exe (no
+# device under wine) must map its licence window and end with exit code 2 on Esc.
+# KRM_WINDOW_SHOTS=DIR keeps a screenshot of the licence, main, progress and finished windows there.
 set -euo pipefail
 wine=$1 updater=$2 texts=$3 real=$4
 
 # A prefix of its own, made once: this test's display and window manager stay out of the prefix
 # the tier's other binaries run in at the same time.
-export WINEPREFIX=$(cd "$(dirname "$updater")" && pwd)/window-prefix
+export WINEPREFIX=$(cd "$(dirname "$texts")" && pwd)/window-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d LC_ALL=C.UTF-8 LANG=C.UTF-8
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -104,7 +105,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     echo "main window $main"
     wait_for_text "KRM-2468 FW-Updater" "press the \"Start\" button." 60 ||
         fail "the main window never became ready: $(controls "KRM-2468 FW-Updater" | tr "\n" "|")"
+    wait_for_text "Emulated device" "UAMC 3.12, FWUP 3.12" 10 ||
+        fail "the device panel does not show the device: $(controls "Emulated device" | tr "\n" "|")"
+    click "Emulated device" 3009
     shot main
+    [[ -n $(focused_window "KRM-2468 FW-Updater") ]] ||
+        fail "the main window never had the focus back from the panel"
     # F1 opens About (an item of the system menu); Esc closes it again.
     keys F1
     [[ -n $(focused_window "About KRM-2468 FW-Updater") ]] || fail "F1 opened no About window"
@@ -116,11 +122,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         fail "no update: $(controls "KRM-2468 FW-Updater" | tr "\n" "|")"
     echo "status: Firmware has been updated."
     shot updated
+    wait_for_text "Emulated device" "Normal mode" 10 ||
+        fail "the device never came back: $(controls "Emulated device" | tr "\n" "|")"
+    versions=$(controls "Emulated device" | grep -o "UAMC .*, FWUP .*") || true
+    echo "device: $versions"
+    [[ -n $versions && $versions != "UAMC 3.12, FWUP 3.12" ]] || fail "the device kept its versions"
     focused_window "KRM-2468 FW-Updater" >/dev/null
     keys Escape
     ended_with 2
-    versions=$(grep -a "device versions:" "$work/updater.txt" | tr -d "\r") || true
-    echo "$versions"
-    [[ -n $versions && $versions != "device versions: 3.12 3.12" ]] ||
-        fail "the device kept its versions"
 ' _ "$wine" "$updater" "$texts" "$work" "$real"

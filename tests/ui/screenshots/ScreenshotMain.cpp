@@ -3,7 +3,6 @@
 // plain title bar with the window's title, which the offscreen platform does not draw.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMessageBox>
@@ -254,23 +253,14 @@ bool ShootMainWindow(Shooter& shooter, int language) {
     return saved;
 }
 
-// Through the panel's list, which arms the fault and shows it.
-bool ChooseFault(CDevicePanel& panel, int index) {
-    auto* faults = panel.findChild<QComboBox*>();
-    if (faults == nullptr) {
-        return false;
-    }
-    faults->setCurrentIndex(index);
-    return true;
-}
-
 bool ShootDemo(Shooter& shooter, int language) {
     EmulatedHidBus bus;
     HidBus::Install(&bus);
     // Full-speed timing, so the shot in the middle of the transfer finds it still running.
     auto device = PlugDevice(bus, "uamc=3.12,fwup=3.12,report-ms=1");
     CDevicePanel panel(*device);
-    panel.show();
+    panel.Create(nullptr);
+    panel.ShowWindow(true);
     test::ModalDriver modals;
     modals.Then(test::ModalDriver::AcceptLicence());
     auto dialog = std::make_unique<CUpdaterDlg>();
@@ -280,10 +270,11 @@ bool ShootDemo(Shooter& shooter, int language) {
     };
     saved = saved && waitFor([&] { return dialog->StatusId() == 4000; });
     QTest::qWait(300);
-    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr, &panel),
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr,
+                                                    CDialogFace::Widget(panel)),
                                    language, "demo-before");
     // A first update the device turns down, and the device back for a second try.
-    saved = saved && ChooseFault(panel, 2);
+    panel.ArmFault(2);
     dialog->ClickDlgItem(CMainDlg::kStartButton);
     saved = saved && waitFor([&] {
                 return dialog->State() == CMainDlg::Finished &&
@@ -291,21 +282,23 @@ bool ShootDemo(Shooter& shooter, int language) {
                        dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == "3.12";
             });
     QTest::qWait(300);
-    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr, &panel),
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr,
+                                                    CDialogFace::Widget(panel)),
                                    language, "demo-failed");
-    saved = ChooseFault(panel, 0) && saved;
+    panel.ArmFault(0);
     dialog->ClickDlgItem(CMainDlg::kStartButton);
     saved = saved && waitFor([&] { return dialog->ProgressDialog().ProgressPosition() >= 35; });
-    saved = saved &&
-            shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog),
-                                           CDialogFace::Widget(dialog->ProgressDialog()), &panel),
-                          language, "demo-during");
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog),
+                                                    CDialogFace::Widget(dialog->ProgressDialog()),
+                                                    CDialogFace::Widget(panel)),
+                                   language, "demo-during");
     saved = saved && waitFor([&] {
                 return dialog->State() == CMainDlg::Finished &&
                        dialog->GetDlgItemText(CMainDlg::kCurrentVersionBox) == "3.13";
             });
     QTest::qWait(300);
-    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr, &panel),
+    saved = saved && shooter.Write(Shooter::Desktop(CDialogFace::Widget(*dialog), nullptr,
+                                                    CDialogFace::Widget(panel)),
                                    language, "demo-after");
     dialog->DestroyWindow();
     dialog.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 namespace krm::test {
 namespace {
@@ -271,6 +272,18 @@ void PrintTo(const FaultCell& cell, std::ostream* out) {
 const std::vector<FaultCell>& FaultCells() {
     static const std::vector<FaultCell> cells = MakeCells();
     return cells;
+}
+
+const FaultCell& FaultCellNamed(const std::string& name) {
+    for (const FaultCell& cell : FaultCells()) {
+        if (cell.name == name) {
+            return cell;
+        }
+    }
+    // Tables are built before any test runs, so the test that uses it fails on the settings.
+    static std::deque<FaultCell> unknown;
+    unknown.push_back({name, "", "", "no-such-fault-cell=" + name, {}});
+    return unknown.back();
 }
 
 }  // namespace krm::test

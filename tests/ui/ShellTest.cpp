@@ -16,6 +16,7 @@
 #include "platform/CNamedMutex.h"
 #include "platform/Resources.h"
 #include "platform/UserLocale.h"
+#include "tests/ui/LanguageName.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CAppFacts.h"
@@ -171,7 +172,7 @@ TEST_P(LicenceDialogTest, ViewShowsTheLanguagesAgreementFromItsFirstLine) {
     EXPECT_EQ(title, QString::fromUtf8(titles[languageIndex]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LicenceDialogTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Languages, LicenceDialogTest, ::testing::Values(0, 1, 2), LanguageName);
 
 TEST(AboutTest, VersionLineHasTwoBlanksAndMinorAndBuildRunTogether) {
     EXPECT_EQ(CAboutDlg::VersionLine("KRM-2468 FW-Updater", 1, 0, 4),
@@ -180,10 +181,17 @@ TEST(AboutTest, VersionLineHasTwoBlanksAndMinorAndBuildRunTogether) {
     EXPECT_EQ(CAboutDlg::VersionLine("X", 2, 11, 3), "X  Version 2.113");
 }
 
-class AboutDialogTest : public UiFixture, public ::testing::WithParamInterface<int> {};
+struct AboutCase {
+    const char* name;
+    int language;
+    const char* title;
+    const char* ok;
+};
+
+class AboutDialogTest : public UiFixture, public ::testing::WithParamInterface<AboutCase> {};
 
 TEST_P(AboutDialogTest, TitleAndButtonFollowTheLanguageAndTheLineDoesNot) {
-    SetLanguage(GetParam());
+    SetLanguage(GetParam().language);
     CAppFacts::Current().productName = "KRM-2468 FW-Updater";
     CAppFacts::Current().versionMajor = 1;
     CAppFacts::Current().versionBuild = 4;
@@ -205,16 +213,18 @@ TEST_P(AboutDialogTest, TitleAndButtonFollowTheLanguageAndTheLineDoesNot) {
     });
     CAboutDlg about;
     EXPECT_EQ(about.DoModal(), 1);
-    const char* titles[] = {"About KRM-2468 FW-Updater", "KRM-2468 FW-Updaterについて",
-                            "关于 KRM-2468 FW-Updater"};
-    const char* oks[] = {"OK", "OK", "确定"};
-    EXPECT_EQ(title, QString::fromUtf8(titles[GetParam()]));
-    EXPECT_EQ(ok, QString::fromUtf8(oks[GetParam()]));
+    EXPECT_EQ(title, QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(ok, QString::fromUtf8(GetParam().ok));
     EXPECT_EQ(line, "KRM-2468 FW-Updater  Version 1.04");
     EXPECT_EQ(iconWidth, 48);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AboutDialogTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, AboutDialogTest,
+    ::testing::Values(AboutCase{"English", 0, "About KRM-2468 FW-Updater", "OK"},
+                      AboutCase{"Japanese", 1, "KRM-2468 FW-Updaterについて", "OK"},
+                      AboutCase{"Chinese", 2, "关于 KRM-2468 FW-Updater", "确定"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DialogUnitsTest, ConvertsWithTheFontsAverageCharacterSize) {
     const CDialogUnits units(6, 13);

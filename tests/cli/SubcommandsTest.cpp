@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "the device refused the request", kReplugAndRunAgain}},
         WordsCase{
             "Unplugged",
-            Emulating("UnplugAtBlock1"),
+            Emulating("UnplugAtMiddleBlock"),
             1,
             {"(status -11 while writing UAMC)", "the device left the bus", kReplugAndRunAgain}},
         WordsCase{"NotAcknowledged",

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Plan, FaultThroughUpdateTest, ::testing::Values(
     // Gone during the ramp: the wait after it gives -2.
     Cell("UnplugDuringRamp", 1, 0, 0),
     // Gone with a write in flight: -11, and the device is not there to be told to leave.
-    Cell("UnplugAtBlock1", 1, 1, 0),
+    Cell("UnplugAtMiddleBlock", 1, 1, 0),
     Cell("UnplugDuringFinish", 1, 1, 0),
     // Still on the bus, but taking no report from the second block on: every repetition's write
     // times out, the transfer gives up (-15), and the request to leave update mode never gets

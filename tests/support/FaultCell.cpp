@@ -173,7 +173,7 @@ void AddTransfer(std::vector<FaultCell>& cells) {
         }
     }
     for (int block = 0; block < 3; ++block) {
-        AddCell(cells, {"UnplugAtBlock" + std::to_string(block),
+        AddCell(cells, {std::string("UnplugAt") + kTransferPoints[1 + block].id,
                         "unplug",
                         std::string(kTransferPoints[1 + block].text),
                         "unplug=block:" + std::to_string(block),

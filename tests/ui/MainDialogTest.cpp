@@ -11,6 +11,7 @@
 #include "framework/WindowsConstants.h"
 #include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
@@ -223,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, ShownVersionTest,
                                            ShownVersionCase{"uamc=3.13,fwup=3.13", "3.13"},
                                            ShownVersionCase{"uamc=3.11,fwup=3.13", "3.11"},
                                            ShownVersionCase{"mode=update,uamc=3.12", "---"},
-                                           ShownVersionCase{"versions-fail=1", "---"}));
+                                           ShownVersionCase{"versions-fail=1", "---"}),
+                         [](const auto& param) { return CaseName(param.param.settings); });
 
 // Cancel is the default button and takes the focus when the device is reported: Enter would click
 // it and end the program, on it or on any control Tab reaches.

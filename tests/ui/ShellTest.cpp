@@ -16,6 +16,7 @@
 #include "platform/CNamedMutex.h"
 #include "platform/Resources.h"
 #include "platform/UserLocale.h"
+#include "tests/support/CaseName.h"
 #include "tests/ui/LanguageName.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CAboutDlg.h"
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"zh_TW.UTF-8", 0x0404, 3}, LocaleCase{"zh_SG", 0x1004, 3},
                       LocaleCase{"en_US.UTF-8", 0x0409, 0}, LocaleCase{"en_GB.UTF-8", 0x0809, 0},
                       LocaleCase{"de_DE.UTF-8", 0x0407, 3}, LocaleCase{"C", 0x0409, 0},
-                      LocaleCase{"POSIX", 0x0409, 0}, LocaleCase{"C.UTF-8", 0x0409, 0}));
+                      LocaleCase{"POSIX", 0x0409, 0}, LocaleCase{"C.UTF-8", 0x0409, 0}),
+    [](const auto& param) { return CaseName(param.param.posixName); });
 
 TEST(LanguageRuleTest, OffsetsAndLicencesFollowTheIndex) {
     const int offsets[] = {0, 0, 10000, 20000, 0};
@@ -296,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SecondCopyCase{"en_US.UTF-8", "KRM-2468 FW-Updater is already running.", "OK"},
         SecondCopyCase{"ja_JP.UTF-8", "KRM-2468 FW-Updaterは既に起動しています。", "OK"},
-        SecondCopyCase{"zh_CN.UTF-8", "KRM-2468 FW-Updater 已经运行。", "确定"}));
+        SecondCopyCase{"zh_CN.UTF-8", "KRM-2468 FW-Updater 已经运行。", "确定"}),
+    [](const auto& param) { return CaseName(param.param.locale); });
 
 TEST_F(UiFixture, ApplicationReadsItsNameAndVersionAndDeclinedLicenceExitsWithTwo) {
     modals.Then(ModalDriver::ClickControl(2));

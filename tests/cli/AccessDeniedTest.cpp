@@ -8,7 +8,6 @@
 
 #include "cli/AccessFix.h"
 #include "tests/cli/ToolCall.h"
-#include "tests/support/FaultCell.h"
 #include "tests/support/SessionQueueTest.h"
 
 namespace krm::test {
@@ -121,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A device that fails in update mode for another reason is not blamed on permissions.
 TEST_F(DeniedToolTest, AnotherFailureInUpdateModeNamesNoRule) {
-    const ToolCall call = ToolCall::Run(
-        {"--emulate=" + FaultCellNamed("NeverInUpdateMode").settings, "update", "--yes"});
+    const ToolCall call = ToolCall::Run({"--emulate=no-update-mode=1", "update", "--yes"});
     EXPECT_EQ(call.exitCode, 1) << call.err;
     EXPECT_TRUE(Contains(call.err, "Failed to update firmware.")) << call.err;
     EXPECT_FALSE(Contains(call.err, "udev")) << call.err;

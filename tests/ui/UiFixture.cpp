@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "framework/CMessageBox.h"
+#include "framework/FontWeight.h"
 #include "framework/qt/CDialogFace.h"
 #include "tests/workers/SpedUpClockTest.h"
 #include "ui/AppText.h"
@@ -121,10 +122,11 @@ std::string UiFixture::TextOf(const CDialog& dialog, int id) {
 bool UiFixture::ShowsWarning(const CDialog& dialog, int id) {
     constexpr int kWarningRaise = 300;
     const QWidget* control = CDialogFace::Control(dialog, id);
+    const int dialogWeight = CDialogFace::Widget(dialog)->font().weight();
     return control != nullptr &&
            control->palette().color(QPalette::WindowText) == QColor(255, 0, 0) &&
-           dialog.GetDlgItemFontWeight(id) ==
-               CDialogFace::Widget(dialog)->font().weight() + kWarningRaise;
+           dialogWeight == FontWeight::kNormal &&
+           dialog.GetDlgItemFontWeight(id) == dialogWeight + kWarningRaise;
 }
 
 }  // namespace krm::test

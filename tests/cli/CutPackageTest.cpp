@@ -6,12 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "emulator/CModelSettingsParser.h"
-#include "emulator/bus/CBusDeviceAdapter.h"
 #include "firmware/ComponentKind.h"
-#include "platform/EmulatedHidBus.h"
 #include "resources/CarriedPackage.h"
 #include "tests/cli/ToolCall.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "tests/support/SessionQueueTest.h"
 
 namespace krm::test {
@@ -57,19 +55,13 @@ TEST_F(CutPackageTest, UpdateRefusesItAndSendsNothing) {
 // One emulated device on the system's bus outlives the tool calls, so a later call reads what
 // the refused one left on it.
 TEST_F(CutPackageTest, TheDeviceKeepsItsVersions) {
-    ModelSettings settings;
-    ASSERT_TRUE(CModelSettingsParser::Parse("restart-ms=100", &settings));
-    EmulatedHidBus bus;
-    const std::shared_ptr<CBusDeviceAdapter> device = CBusDeviceAdapter::Create(bus, settings);
-    device->Start();
-    // Each call hands the system's bus back when it ends.
-    HidBus::Install(&bus);
+    EmulatedDeviceRig rig("restart-ms=100");
+    ASSERT_TRUE(rig.Configured());
     const ToolCall update = ToolCall::Run({"update", "--package", path_, "--yes"});
     DrainMessages();
-    HidBus::Install(&bus);
+    // Each call hands the system's bus back when it ends.
+    rig.Install();
     const ToolCall versions = ToolCall::Run({"--json", "versions"});
-    HidBus::Install(nullptr);
-    device->Stop();
 
     EXPECT_EQ(update.exitCode, 1) << update.out;
     EXPECT_EQ(update.out.find("Firmware has been updated."), std::string::npos) << update.out;

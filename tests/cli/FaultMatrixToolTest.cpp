@@ -2,11 +2,8 @@
 // the status the update posts, the exit code and last line, and a second update afterwards;
 // after each success, what the device stores and runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "platform/Clock.h"
@@ -14,6 +11,8 @@
 #include "tests/cli/EmulatedToolRig.h"
 #include "tests/support/AwaitTrue.h"
 #include "tests/support/FaultCell.h"
+#include "tests/support/MatrixPackage.h"
+#include "tests/support/TemporaryPackage.h"
 
 namespace krm::test {
 namespace {
@@ -22,15 +21,8 @@ constexpr int kStayedInUpdateMode = -18;
 
 class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
   protected:
-    void SetUp() override {
-        package_ = std::filesystem::temp_directory_path() /
-                   ("krm-fault-matrix-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        EmulatedToolRig::WriteMatrixPackage(package_);
-    }
-    void TearDown() override { std::filesystem::remove(package_); }
-
     ToolCall Update(EmulatedToolRig& rig) {
-        return rig.Run({"--json", "update", "--package", package_.string(), "--yes"});
+        return rig.Run({"--json", "update", "--package", package_.String(), "--yes"});
     }
 
     // The status the run's one line reports, after checking that line and the exit code.
@@ -60,7 +52,7 @@ class ToolFaultMatrixTest : public ::testing::TestWithParam<FaultCell> {
         return last.dump();
     }
 
-    std::filesystem::path package_;
+    const TemporaryPackage package_{"matrix-" + GetParam().name, MatrixPackage()};
 };
 
 TEST_P(ToolFaultMatrixTest, PostsThePromisedResultAndTheDeviceTakesASecondUpdate) {

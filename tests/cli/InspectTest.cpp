@@ -2,13 +2,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "firmware/Crc16.h"
 #include "resources/CarriedPackage.h"
 #include "resources/PackageBuilder.h"
 #include "resources/SubFile.h"
 #include "tests/cli/ToolCall.h"
+#include "tests/support/TemporaryPackage.h"
 
 namespace krm::test {
 namespace {
@@ -18,9 +18,7 @@ class InspectTest : public ::testing::Test {
     void TearDown() override { std::remove(path_.c_str()); }
 
     std::string Write(const std::vector<uint8_t>& bytes) {
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(TemporaryPackage::Write(path_, bytes));
         return path_;
     }
 

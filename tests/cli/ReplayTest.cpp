@@ -10,6 +10,7 @@
 
 #include "tests/cli/ToolCall.h"
 #include "tests/support/MatrixPackage.h"
+#include "tests/support/TemporaryPackage.h"
 
 namespace krm::test {
 namespace {
@@ -43,16 +44,6 @@ nlohmann::json ReadJson(const fs::path& path) {
 
 class ReplayTest : public testing::TestWithParam<Recording> {
   protected:
-    void SetUp() override {
-        package_ = fs::temp_directory_path() /
-                   ("krm-replay-" + std::to_string(getpid()) + "-" + GetParam().name + ".bin");
-        const std::vector<uint8_t> bytes = MatrixPackage();
-        std::ofstream(package_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    void TearDown() override { fs::remove(package_); }
-
     // With KRM_REPLAY_RECORD=1 the recording is made again first, from the emulated device.
     void RecordWhenAsked(const Recording& recording) {
         const char* record = std::getenv("KRM_REPLAY_RECORD");
@@ -61,7 +52,7 @@ class ReplayTest : public testing::TestWithParam<Recording> {
         }
         const ToolCall call = ToolCall::Run(
             {std::string("--emulate=speedup=50,") + recording.settings, "--json", "update", "--yes",
-             "--package", package_.string(), "--report", FixturePath(recording).string()});
+             "--package", package_.String(), "--report", FixturePath(recording).string()});
         ASSERT_EQ(call.exitCode, recording.exitCode) << call.err;
     }
 
@@ -75,7 +66,7 @@ class ReplayTest : public testing::TestWithParam<Recording> {
         return ToolCall::Run(args);
     }
 
-    fs::path package_;
+    const TemporaryPackage package_{std::string("replay-") + GetParam().name, MatrixPackage()};
 };
 
 TEST_P(ReplayTest, EndsAsTheRecordedUpdateEnded) {
@@ -84,7 +75,7 @@ TEST_P(ReplayTest, EndsAsTheRecordedUpdateEnded) {
     const nlohmann::json recorded = ReadJson(FixturePath(recording));
     ASSERT_TRUE(recorded.is_object()) << FixturePath(recording);
 
-    const ToolCall call = Replay(recording, package_.string());
+    const ToolCall call = Replay(recording, package_.String());
     EXPECT_EQ(call.exitCode, recording.exitCode) << call.err;
     EXPECT_EQ(call.LastJson()["status"], recorded["update"]["status"]) << call.out << call.err;
     EXPECT_EQ(call.err.find("replay stopped"), std::string::npos) << call.err;

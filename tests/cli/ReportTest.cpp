@@ -15,6 +15,7 @@
 
 #include "tests/cli/ToolCall.h"
 #include "tests/support/MatrixPackage.h"
+#include "tests/support/TemporaryPackage.h"
 
 namespace krm::test {
 namespace {
@@ -50,10 +51,7 @@ class ReportTest : public testing::Test {
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         package_ = dir_ / "matrix.bin";
-        const std::vector<uint8_t> bytes = MatrixPackage();
-        std::ofstream(package_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(TemporaryPackage::Write(package_, MatrixPackage()));
     }
     void TearDown() override { fs::remove_all(dir_); }
 

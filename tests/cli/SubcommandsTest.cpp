@@ -16,7 +16,9 @@
 #include "resources/ComponentBuilder.h"
 #include "resources/PackageBuilder.h"
 #include "tests/cli/ToolCall.h"
+#include "tests/support/FaultCell.h"
 #include "tests/support/SessionQueueTest.h"
+#include "tests/support/TemporaryPackage.h"
 
 namespace krm::test {
 namespace {
@@ -370,19 +372,6 @@ class UpdateTest : public SessionQueueTest {
 
     UpdateTest() : SessionQueueTest(kSpeedup) {}
 
-    // A package file in the temporary directory; the caller removes it.
-    static std::filesystem::path WritePackage(const std::vector<uint8_t>& bytes,
-                                              const std::string& name) {
-        const std::filesystem::path file =
-            std::filesystem::temp_directory_path() /
-            ("krm-cli-package-" +
-             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + name);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
     // Standard output holds exactly one line, a JSON document with this status and "updated".
     static nlohmann::json OnlyDocument(const ToolCall& call, int status, bool updated) {
         EXPECT_EQ(Count(call.out, "\n"), 1u) << call.out;
@@ -433,9 +422,14 @@ TEST_F(UpdateTest, BringsAnOutOfDateDeviceToTheCarriedVersions) {
     EXPECT_NE(now.find("TIPA  3.12"), std::string::npos) << now;
 }
 
+// The emulated device of the fault table's cell `cell`.
+std::string Emulating(const char* cell) {
+    return "--emulate=" + FaultCellNamed(cell).settings;
+}
+
 struct UpdateCase {
     const char* name;
-    const char* emulate;
+    std::string emulate;
     int status;
     int exitCode;
     const char* phase;  // where it failed; empty for success
@@ -465,10 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UpdateCase{"Written", "--emulate", 0, 0, "", {"UAMC", "FWUP"}},
         // Every attempt to enter update mode refused: the device's -13.
-        UpdateCase{
-            "UpdateModeRefused", "--emulate=nak=0x0001@1*4", -13, 1, "entering-update-mode", {}},
+        UpdateCase{"UpdateModeRefused",
+                   Emulating("NakCommandOneAttempts4"),
+                   -13,
+                   1,
+                   "entering-update-mode",
+                   {}},
         // The last block's result byte is not 0: -15.
-        UpdateCase{"LastBlockFails", "--emulate=last-block-result=1", -15, 1, "finishing", {}},
+        UpdateCase{"LastBlockFails", Emulating("LastBlockResult"), -15, 1, "finishing", {}},
         // The second component's finish never confirmed: the first one was taken.
         UpdateCase{"SecondFinishRefused", "--emulate=nak=0x0903@2+", -16, 1, "finishing", {"UAMC"}},
         // The request to leave update mode refused: everything written, and still in update
@@ -480,8 +478,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "confirming",
                    {"UAMC", "FWUP"}},
         // Every step confirmed, but the device back in normal mode reports its old versions.
-        UpdateCase{
-            "KeepsOldFirmware", "--emulate=keep-old=1", -17, 1, "confirming", {"UAMC", "FWUP"}}),
+        UpdateCase{"KeepsOldFirmware",
+                   Emulating("KeepsOldFirmware"),
+                   -17,
+                   1,
+                   "confirming",
+                   {"UAMC", "FWUP"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct DisplayCase {
@@ -563,7 +565,7 @@ struct CorruptCase {
 class CorruptPackageTest : public UpdateTest, public ::testing::WithParamInterface<CorruptCase> {
   protected:
     // The carried package with one bit flipped in the middle of each chosen component.
-    std::filesystem::path WriteCorruptPackage(const std::vector<size_t>& kinds) {
+    static std::vector<uint8_t> CorruptPackage(const std::vector<size_t>& kinds) {
         const std::span<const uint8_t> carried = Resources::Find("BIN", 131);
         std::vector<uint8_t> bytes(carried.begin(), carried.end());
         std::array<ComponentSlot, kComponentKinds> slots;
@@ -572,17 +574,16 @@ class CorruptPackageTest : public UpdateTest, public ::testing::WithParamInterfa
             EXPECT_TRUE(slots[kind].Present());
             bytes[slots[kind].offset + slots[kind].length / 2] ^= 0x10;
         }
-        return WritePackage(bytes, GetParam().name);
+        return bytes;
     }
 };
 
 // A component that fails its check refuses the package before the device hears anything.
 TEST_P(CorruptPackageTest, IsRefusedNamingTheComponentAndNothingIsSent) {
     const CorruptCase& c = GetParam();
-    const std::filesystem::path file = WriteCorruptPackage(c.flipped);
+    const TemporaryPackage file(c.name, CorruptPackage(c.flipped));
     const ToolCall call = ToolCall::Run(
-        {"--emulate", "--json", "--trace", "update", "--package", file.string(), "--yes"});
-    std::filesystem::remove(file);
+        {"--emulate", "--json", "--trace", "update", "--package", file.String(), "--yes"});
     EXPECT_EQ(call.exitCode, 1) << call.err;
     EXPECT_EQ(OnlyDocument(call, -14, false).value("phase", ""), "package") << call.out;
     EXPECT_NE(call.err.find(std::string("component ") + c.named), std::string::npos) << call.err;
@@ -606,12 +607,11 @@ TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
     constexpr uint32_t kLongWaitSpeedup = 250;
     constexpr uint16_t kFinishOpcode = 0x0903;
     constexpr uint16_t kRestartOpcode = 0x0001;
-    const std::filesystem::path file = WritePackage(
-        PackageBuilder().Add(ComponentBuilder(PackageKind::Uamc, 2 * 4096)).Build(), "LongFinish");
+    const TemporaryPackage file(
+        "LongFinish", PackageBuilder().Add(ComponentBuilder(PackageKind::Uamc, 2 * 4096)).Build());
     Clock::SetSpeedup(kLongWaitSpeedup);
     const ToolCall call = ToolCall::Run({"--emulate=drop=0x0903@1+", "--json", "--trace", "update",
-                                         "--package", file.string(), "--yes"});
-    std::filesystem::remove(file);
+                                         "--package", file.String(), "--yes"});
     EXPECT_EQ(call.exitCode, 1) << call.err;
     const nlohmann::json json = OnlyDocument(call, -16, false);
     EXPECT_EQ(json.value("phase", ""), "finishing") << call.out;
@@ -631,7 +631,7 @@ TEST_F(UpdateTest, WaitsForTheSequenceHoweverLongItTakes) {
 
 struct WordsCase {
     const char* name;
-    const char* emulate;
+    std::string emulate;
     int exitCode;
     Strings said;  // on standard error, in this order
 };
@@ -660,28 +660,28 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, FailureWordsTest,
     ::testing::Values(
         WordsCase{"Refused",
-                  "--emulate=nak=0x0001@1*4",
+                  Emulating("NakCommandOneAttempts4"),
                   1,
                   {"Failed to update firmware. (status -13 while restarting into update mode)",
                    "the device refused the request", kReplugAndRunAgain}},
         WordsCase{
             "Unplugged",
-            "--emulate=unplug=block:1",
+            Emulating("UnplugAtMiddleBlock"),
             1,
             {"(status -11 while writing UAMC)", "the device left the bus", kReplugAndRunAgain}},
         WordsCase{"NotAcknowledged",
-                  "--emulate=last-block-result=1",
+                  Emulating("LastBlockResult"),
                   1,
                   {"(status -15 while ", "did not acknowledge a step of the transfer",
                    kReplugAndRunAgain}},
         WordsCase{"OldVersion",
-                  "--emulate=keep-old=1",
+                  Emulating("KeepsOldFirmware"),
                   1,
                   {"(status -17 while restarting into normal mode)",
                    "does not report the version that was written",
                    "UAMC reads 3.12 after 3.13 was written.", kReplugAndRunAgain}},
         WordsCase{"NoVersion",
-                  "--emulate=versions-fail=1",
+                  Emulating("VersionsRefused"),
                   1,
                   {"(status -17 while restarting into normal mode)",
                    "UAMC does not tell its version after 3.13 was written."}},

@@ -3,12 +3,9 @@
 // the device is in, and a clean update must then bring the device to the package's versions.
 // KRM_SOAK_UPDATES sets the number of updates and KRM_SOAK_SEED the seed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -22,6 +19,8 @@
 #include "tests/cli/EmulatedToolRig.h"
 #include "tests/support/AwaitTrue.h"
 #include "tests/support/FaultCell.h"
+#include "tests/support/MatrixPackage.h"
+#include "tests/support/TemporaryPackage.h"
 
 namespace krm::test {
 namespace {
@@ -139,15 +138,8 @@ struct DeviceState {
 
 class UpdateSoakTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        package_ = std::filesystem::temp_directory_path() /
-                   ("krm-soak-" + std::to_string(::getpid()) + ".bin");
-        EmulatedToolRig::WriteMatrixPackage(package_);
-    }
-    void TearDown() override { std::filesystem::remove(package_); }
-
     ToolCall Update() {
-        return rig_.Run({"--json", "update", "--package", package_.string(), "--yes"});
+        return rig_.Run({"--json", "update", "--package", package_.String(), "--yes"});
     }
 
     // Once the device has nothing left queued (a restart it is in, an unplug it has planned, an
@@ -183,7 +175,7 @@ class UpdateSoakTest : public ::testing::Test {
         }
     }
 
-    std::filesystem::path package_;
+    const TemporaryPackage package_{"soak", MatrixPackage()};
     EmulatedToolRig rig_{kDevice, kFaultSpeedup};
 };
 

@@ -7,7 +7,7 @@
 #include "device/CDeviceCommApp.h"
 #include "platform/Clock.h"
 #include "resources/ComponentBuilder.h"
-#include "tests/integration/EmulatedDeviceRig.h"
+#include "tests/support/EmulatedDeviceRig.h"
 
 namespace krm::test {
 namespace {
@@ -54,8 +54,6 @@ struct FaultCase {
 
 class FaultThroughCommAppTest : public ::testing::TestWithParam<FaultCase> {
   protected:
-    void TearDown() override { Clock::SetSpeedup(1); }
-
     static size_t CountOf(const std::vector<TracedMessage>& requests, uint16_t opcode) {
         return static_cast<size_t>(
             std::count_if(requests.begin(), requests.end(),
@@ -71,7 +69,7 @@ TEST_P(FaultThroughCommAppTest, GivesThePromisedStatus) {
     EmulatedDeviceRig rig(std::string(c.linkMode == kUpdate ? "mode=update,finish-ms=100," : "") +
                           c.settings);
     ASSERT_TRUE(rig.Configured());
-    Clock::SetSpeedup(c.speedup);
+    rig.SpeedUp(c.speedup);
     CDeviceCommApp comm;
     ASSERT_TRUE(comm.OpenLink(c.linkMode));
 
@@ -116,7 +114,7 @@ TEST_F(FaultThroughCommAppTest, StalledEndpointHoldsEveryWriteForItsTimeOut) {
     constexpr uint32_t kAnswerTimeoutMs = 5000;
     EmulatedDeviceRig rig("mode=update,finish-ms=100,stall=block:0");
     ASSERT_TRUE(rig.Configured());
-    Clock::SetSpeedup(20);
+    rig.SpeedUp(20);
     CDeviceCommApp comm;
     ASSERT_TRUE(comm.OpenLink(kUpdate));
     const std::vector<uint8_t> component =

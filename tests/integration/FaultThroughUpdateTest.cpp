@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/MessageQueue.h"
 #include "resources/ComponentBuilder.h"
-#include "tests/integration/EmulatedDeviceRig.h"
+#include "tests/support/DrainMessages.h"
+#include "tests/support/EmulatedDeviceRig.h"
+#include "tests/support/FaultCell.h"
 #include "workers/CDeviceSession.h"
 
 namespace krm::test {
@@ -26,8 +27,8 @@ constexpr uint8_t kIntoUpdateMode = 0;
 constexpr uint8_t kIntoNormalMode = 1;
 
 struct SequenceCase {
-    const char* name;
-    const char* settings;      // the fault plan, in the emulator's settings string
+    std::string name;
+    std::string settings;      // the device and its fault plan, in the emulator's settings string
     std::vector<int> results;  // the result the sequence posts (one of these)
     size_t enters;             // command 1 with value 0 that reached the device
     size_t starts;             // components announced
@@ -35,20 +36,17 @@ struct SequenceCase {
     bool versionsRead = true;  // command 11 answered when the link first opened
 };
 
+// The fault table's cell `cell`, with what reaches the device in it.
+SequenceCase Cell(const char* cell, size_t enters, size_t starts, size_t leaves,
+                  bool versionsRead = true) {
+    const FaultCell& picked = FaultCellNamed(cell);
+    return {picked.name, picked.settings, picked.results, enters, starts, leaves, versionsRead};
+}
+
 class FaultThroughUpdateTest : public ::testing::TestWithParam<SequenceCase> {
   protected:
     void SetUp() override { DrainMessages(); }
-    void TearDown() override {
-        Clock::SetSpeedup(1);
-        DrainMessages();
-    }
-
-    // A session leaves the mode reports it did not pump behind in this thread's queue.
-    static void DrainMessages() {
-        Message message;
-        while (MessageQueue::ForCurrentThread().Take(&message)) {
-        }
-    }
+    void TearDown() override { DrainMessages(); }
 
     static size_t CountRestarts(const std::vector<TracedMessage>& requests, uint8_t value) {
         return static_cast<size_t>(
@@ -61,9 +59,9 @@ class FaultThroughUpdateTest : public ::testing::TestWithParam<SequenceCase> {
 // The whole update sequence, headless as the tool runs it, against each fault of the plan.
 TEST_P(FaultThroughUpdateTest, PostsThePromisedResult) {
     const SequenceCase& c = GetParam();
-    EmulatedDeviceRig rig(std::string("finish-ms=200,") + c.settings);
+    EmulatedDeviceRig rig(c.settings);
     ASSERT_TRUE(rig.Configured());
-    Clock::SetSpeedup(kSpeedup);
+    rig.SpeedUp(kSpeedup);
     // "UAMC" in three blocks, "FWUP" in one.
     const std::vector<uint8_t> uamc = ComponentBuilder(PackageKind::Uamc, 2 * 4096 + 100).Build();
     const std::vector<uint8_t> fwup = ComponentBuilder(PackageKind::Fwup, 4096).Build();
@@ -98,36 +96,36 @@ TEST_P(FaultThroughUpdateTest, PostsThePromisedResult) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Plan, FaultThroughUpdateTest, ::testing::Values(
-    SequenceCase{"Written", "", {0}, 1, 2, 1},
-    SequenceCase{"AlreadyInUpdateMode", "mode=update", {0}, 0, 2, 1, false},
+    SequenceCase{"Written", "finish-ms=200", {0}, 1, 2, 1},
+    Cell("VersionsRefusedInUpdateMode", 0, 2, 1, false),
     // Four refusals of command 1 in a row: the device's -13, nothing written.
-    SequenceCase{"EnterRefusedFourTimes", "nak=0x0001@1*4", {-13}, 4, 0, 0},
-    SequenceCase{"EnterAcceptedOnTheFourth", "nak=0x0001@1*3", {0}, 4, 2, 1},
+    Cell("NakCommandOneAttempts4", 4, 0, 0),
+    Cell("NakCommandOneAttempts3", 4, 2, 1),
     // The first attempt is in flight when the device leaves (-11); the last one fails to write on
     // the stopped link (-7), or finds it closed by the owner by then (-4).
-    SequenceCase{"UnplugBeforeRestart", "unplug=before-restart", {-7, -4}, 1, 0, 0},
+    Cell("UnplugOnCommandOne", 1, 0, 0),
     // Never back in update mode: -2 after about 120 s, and no command to leave it.
-    SequenceCase{"NeverReturns", "unplug=restart", {-2}, 1, 0, 0},
-    SequenceCase{"ReturnsInNormalMode", "no-update-mode=1", {-2}, 1, 0, 0},
+    Cell("UnplugDuringRestart", 1, 0, 0),
+    Cell("NeverInUpdateMode", 1, 0, 0),
     // Gone during the ramp: the wait after it gives -2.
-    SequenceCase{"UnplugDuringRamp", "unplug=ramp", {-2}, 1, 0, 0},
+    Cell("UnplugDuringRamp", 1, 0, 0),
     // Gone with a write in flight: -11, and the device is not there to be told to leave.
-    SequenceCase{"UnplugAtBlock", "unplug=block:1", {-11}, 1, 1, 0},
-    SequenceCase{"UnplugDuringFinish", "unplug=finish", {-11}, 1, 1, 0},
+    Cell("UnplugAtMiddleBlock", 1, 1, 0),
+    Cell("UnplugDuringFinish", 1, 1, 0),
     // Still on the bus, but taking no report from the second block on: every repetition's write
     // times out, the transfer gives up (-15), and the request to leave update mode never gets
     // through either.
-    SequenceCase{"StallAtBlock", "stall=block:1", {-15}, 1, 1, 0},
+    Cell("StallAtMiddleBlock", 1, 1, 0),
     // A failed write still asks the device to leave update mode; the second is not written.
-    SequenceCase{"LastBlockResult", "last-block-result=1", {-15}, 1, 1, 1},
-    SequenceCase{"StartRefused", "nak=0x0900@1*3", {-15}, 1, 3, 1},
+    Cell("LastBlockResult", 1, 1, 1),
+    Cell("NakStartAlways", 1, 3, 1),
     // Versions unknown ("---") do not stop an update, but leave its result unconfirmed.
-    SequenceCase{"VersionsFail", "versions-fail=1", {-17}, 1, 2, 1, false},
+    Cell("VersionsRefused", 1, 2, 1, false),
     // Every finish confirmed, but the old firmware kept: the versions afterwards tell.
-    SequenceCase{"KeepsOldFirmware", "keep-old=1", {-17}, 1, 2, 1},
+    Cell("KeepsOldFirmware", 1, 2, 1),
     // Refused: the device stays in update mode, with every component written.
-    SequenceCase{"LeaveRefused", "nak=0x0001@2", {-18}, 1, 2, 1}),
-    [](const auto& param) { return std::string(param.param.name); });
+    Cell("NakCommandOneValueOne", 1, 2, 1)),
+    [](const auto& param) { return param.param.name; });
 // clang-format on
 
 }  // namespace

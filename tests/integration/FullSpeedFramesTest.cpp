@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "tests/integration/EmulatedDeviceRig.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "tests/workers/SpedUpClockTest.h"
 
 namespace krm::test {

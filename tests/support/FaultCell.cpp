@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 namespace krm::test {
 namespace {
@@ -172,7 +173,7 @@ void AddTransfer(std::vector<FaultCell>& cells) {
         }
     }
     for (int block = 0; block < 3; ++block) {
-        AddCell(cells, {"UnplugAtBlock" + std::to_string(block),
+        AddCell(cells, {std::string("UnplugAt") + kTransferPoints[1 + block].id,
                         "unplug",
                         std::string(kTransferPoints[1 + block].text),
                         "unplug=block:" + std::to_string(block),
@@ -271,6 +272,18 @@ void PrintTo(const FaultCell& cell, std::ostream* out) {
 const std::vector<FaultCell>& FaultCells() {
     static const std::vector<FaultCell> cells = MakeCells();
     return cells;
+}
+
+const FaultCell& FaultCellNamed(const std::string& name) {
+    for (const FaultCell& cell : FaultCells()) {
+        if (cell.name == name) {
+            return cell;
+        }
+    }
+    // Tables are built before any test runs, so the test that uses it fails on the settings.
+    static std::deque<FaultCell> unknown;
+    unknown.push_back({name, "", "", "no-such-fault-cell=" + name, {}});
+    return unknown.back();
 }
 
 }  // namespace krm::test

@@ -49,7 +49,12 @@ constexpr const char* kMatrixVersion = "3.13";
 // versions never runs out of (sped-up) time on a busy machine.
 constexpr uint32_t kMatrixFindSpeedup = 20;
 
+// The one table of faults: the fault matrices run every cell; the session's, tool's and window's
+// own tables pick cells by name and say what their program must show for them.
 const std::vector<FaultCell>& FaultCells();
+// The cell named `name`; for an unknown name, a cell whose settings the emulator refuses, naming
+// it.
+const FaultCell& FaultCellNamed(const std::string& name);
 
 // Names the cell in test output.
 void PrintTo(const FaultCell& cell, std::ostream* out);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/Clock.h"
-#include "platform/MessageQueue.h"
+#include "tests/support/DrainMessages.h"
 
 namespace krm::test {
 
@@ -22,12 +22,6 @@ class SessionQueueTest : public ::testing::Test {
     void TearDown() override {
         Clock::SetSpeedup(1);
         DrainMessages();
-    }
-
-    static void DrainMessages() {
-        Message message;
-        while (MessageQueue::ForCurrentThread().Take(&message)) {
-        }
     }
 
   private:

@@ -51,6 +51,14 @@ bool TraceLog::Add(const std::string& line) {
     return true;
 }
 
+bool TraceLog::Add(char direction, const uint8_t* report, size_t length, uint32_t tick) {
+    if (length != kSegment + 2) {
+        return false;
+    }
+    reports_.push_back(Report{direction, {report + 1, report + length}, tick});
+    return true;
+}
+
 size_t TraceLog::ReportsTo() const {
     size_t count = 0;
     for (const Report& report : reports_) {
@@ -81,6 +89,7 @@ std::vector<TracedMessage> TraceLog::Messages(char direction, uint8_t first, uin
         }
         if (type == first) {
             messages.emplace_back();
+            messages.back().tick = report.tick;
         }
         TracedMessage& message = messages.back();
         message.reportTypes.push_back(type);

@@ -15,6 +15,7 @@ struct TracedMessage {
     std::vector<uint8_t> reportTypes;  // type byte of each report, in order
     std::vector<uint8_t> segments;     // 63 bytes per report
     bool complete = false;
+    uint32_t tick = 0;  // the clock's tick as its first report crossed, when recorded
 
     uint8_t Kind() const { return At(0); }
     uint16_t Opcode() const { return ReadU16(segments, 1); }
@@ -43,11 +44,15 @@ class TraceLog {
     struct Report {
         char direction = 0;
         std::vector<uint8_t> bytes;  // type byte, then the segment
+        uint32_t tick = 0;
     };
 
     static TraceLog Parse(const std::string& text);
     // False when the line is a report line that cannot be read.
     bool Add(const std::string& line);
+    // A report as it crossed the bus (identifier byte first) at clock tick `tick`; false when it
+    // is not a whole report.
+    bool Add(char direction, const uint8_t* report, size_t length, uint32_t tick);
 
     const std::vector<Report>& Reports() const { return reports_; }
     size_t ReportsTo() const;

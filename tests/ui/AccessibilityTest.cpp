@@ -13,6 +13,7 @@
 #include "framework/WindowsConstants.h"
 #include "framework/qt/CAccessibility.h"
 #include "framework/qt/CDialogFace.h"
+#include "tests/ui/LanguageName.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/AppText.h"
 #include "ui/CAboutDlg.h"
@@ -203,7 +204,7 @@ TEST_P(AccessibilityTest, AboutBoxControlsAreNamed) {
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AccessibilityTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Languages, AccessibilityTest, ::testing::Values(0, 1, 2), LanguageName);
 
 }  // namespace
 }  // namespace krm::test

@@ -2,7 +2,6 @@
 // every component in it passes its check; anything else shows 5002 and leaves the window as it
 // was. Files arrive as from a file manager: dragged over the window and let go.
 #include <QAbstractButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "resources/PackageBuilder.h"
 #include "tests/support/FaultCell.h"
 #include "tests/support/MatrixPackage.h"
+#include "tests/support/TemporaryPackage.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
 #include "ui/CFirmUpProgressDlg.h"
@@ -32,9 +32,7 @@ class DroppedPackageTest : public UiFixture {
 
     QString Write(const char* name, const std::vector<uint8_t>& bytes) {
         const QString path = directory_.filePath(QString::fromUtf8(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        EXPECT_TRUE(TemporaryPackage::Write(path.toStdString(), bytes));
         return path;
     }
 

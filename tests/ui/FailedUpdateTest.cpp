@@ -7,6 +7,7 @@
 
 #include "demo/CDevicePanel.h"
 #include "framework/qt/CDialogFace.h"
+#include "tests/support/FaultCell.h"
 #include "tests/ui/UiFixture.h"
 
 namespace krm::test {
@@ -23,7 +24,7 @@ enum class Before { Replug, Repair };
 
 struct FailureCase {
     const char* name;
-    const char* settings;
+    std::string settings;
     const char* reason;       // the reason shown under the failure
     Before before;            // what brings the device back ready for a second update
     const char* versionBack;  // the current version box once the device is back
@@ -65,7 +66,7 @@ TEST_P(FailedUpdateTest, SaysWhyAndASecondTryFromTheSameWindowSucceeds) {
     RunUpdate(*dialog);
     EXPECT_EQ(dialog->StatusId(), 4006);
     EXPECT_TRUE(Status(*dialog).starts_with(kFailed)) << Status(*dialog);
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_EQ(Reason(*dialog), run.reason);
     EXPECT_GT(CDialogFace::Widget(*dialog)->height(), heightBefore)
         << "no room was made for the reason";
@@ -122,6 +123,11 @@ TEST_F(UiFixture, DeviceBackInNormalModeShowsItsVersionAfterTheFailure) {
     CloseMainDialog(dialog);
 }
 
+// An older UAMC than the carried one, with the fault of the fault table's cell `cell`.
+std::string OlderAnd(const char* cell) {
+    return "uamc=3.12," + FaultCellNamed(cell).settings;
+}
+
 std::vector<FailureCase> Cases() {
     return {FailureCase{"UnpluggedAtBlockFive", "uamc=3.12,unplug=block:5",
                         "KRM-2468 was disconnected or stopped answering during the update.",
@@ -129,19 +135,19 @@ std::vector<FailureCase> Cases() {
             FailureCase{"LastBlockRefused", "uamc=3.12,last-block-result=3",
                         "KRM-2468 refused a block of the firmware.", Before::Repair, "3.12",
                         kPressStartNormal},
-            FailureCase{"UnpluggedWhileFinishing", "uamc=3.12,unplug=finish",
+            FailureCase{"UnpluggedWhileFinishing", OlderAnd("UnplugDuringFinish"),
                         "KRM-2468 was disconnected or stopped answering during the update.",
                         Before::Replug, "---", kPressStartUpdate},
             FailureCase{"RestartRequestNotAnswered", "uamc=3.12,drop=0x0001",
                         "KRM-2468 was disconnected or stopped answering during the update.",
                         Before::Repair, "---", kPressStartUpdate},
-            FailureCase{"NeverReturnsAfterTheRestart", "uamc=3.12,unplug=restart",
+            FailureCase{"NeverReturnsAfterTheRestart", OlderAnd("UnplugDuringRestart"),
                         "KRM-2468 did not come back in update mode after the restart.",
                         Before::Replug, "---", kPressStartUpdate},
-            FailureCase{"ComesBackInNormalMode", "uamc=3.12,no-update-mode=1",
+            FailureCase{"ComesBackInNormalMode", OlderAnd("NeverInUpdateMode"),
                         "KRM-2468 did not come back in update mode after the restart.",
                         Before::Repair, "3.12", kPressStartNormal},
-            FailureCase{"VersionsDoNotMatch", "uamc=3.12,keep-old=1",
+            FailureCase{"VersionsDoNotMatch", OlderAnd("KeepsOldFirmware"),
                         "The versions read back do not match: UAMC reads 3.12 after 3.13 was "
                         "written.",
                         Before::Repair, "3.12", kPressStartNormal}};
@@ -155,7 +161,7 @@ TEST(FailedUpdateCases, CoverEveryFaultOfTheDemoPanel) {
         EXPECT_TRUE(settings.empty() ||
                     std::any_of(cases.begin(), cases.end(),
                                 [&](const FailureCase& run) {
-                                    return std::string(run.settings).ends_with("," + settings);
+                                    return run.settings.ends_with("," + settings);
                                 }))
             << fault.label;
     }

@@ -2,7 +2,6 @@
 // the update posts, the status line afterwards, and a second update from a new window; after
 // each success, what the device stores and runs.
 #include <QAbstractButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <iostream>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "platform/Clock.h"
 #include "tests/support/FaultCell.h"
 #include "tests/support/MatrixPackage.h"
+#include "tests/support/TemporaryPackage.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
 
@@ -48,10 +48,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         UiFixture::SetUp();
         ASSERT_TRUE(directory_.isValid());
         package_ = directory_.filePath("matrix.bin");
-        const std::vector<uint8_t> bytes = MatrixPackage();
-        QFile file(package_);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        ASSERT_TRUE(TemporaryPackage::Write(package_.toStdString(), MatrixPackage()));
     }
 
     // A new window on the device: the package dropped on it, Start, the result; then closed with
@@ -73,7 +70,7 @@ class WindowFaultMatrixTest : public UiFixture, public ::testing::WithParamInter
         ASSERT_TRUE(dialog->result.has_value());
         outcome->result = *dialog->result;
         outcome->statusId = dialog->StatusId();
-        outcome->warning = StatusLineIsRedAndBold(*dialog);
+        outcome->warning = ShowsWarning(*dialog, CMainDlg::kStatusLine);
         outcome->closeText = TextOf(*dialog, CMainDlg::kCloseButton);
         if (!!dialog->IsDlgItemVisible(CMainDlg::kFailureReason)) {
             outcome->reason = TextOf(*dialog, CMainDlg::kFailureReason);

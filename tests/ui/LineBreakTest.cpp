@@ -12,9 +12,11 @@
 #include "framework/qt/CDialogFace.h"
 #include "framework/qt/CKinsokuBreaker.h"
 #include "framework/qt/CLabelFit.h"
+#include "tests/ui/LanguageName.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/AppText.h"
 #include "ui/CFirmUpProgressDlg.h"
+#include "ui/StatusFont.h"
 
 namespace krm::test {
 namespace {
@@ -146,7 +148,7 @@ void ExpectShowsWhole(const QLabel& label, const QString& text) {
     const QStringList lines = LaidOutLines(label);
     const QString shown = lines.join(u'/');
     ::testing::Test::RecordProperty(
-        label.font().bold() ? "bold" : "normal",
+        "weight " + std::to_string(label.font().weight()),
         QStringLiteral("%1 pt: %2").arg(label.font().pointSizeF()).arg(shown).toStdString());
     ExpectWellBroken(lines, text);
     const QFontMetrics metrics(label.font());
@@ -165,14 +167,14 @@ struct StatusCase {
 
 class StatusBoxTest : public UiFixture, public ::testing::WithParamInterface<StatusCase> {};
 
-// In the main window's status box, plain and bold (the warnings).
+// In the main window's status box, plain and in the warnings' weight.
 TEST_P(StatusBoxTest, EveryStatusTextShowsWholeAndWellBrokenInItsBox) {
     SetLanguage(GetParam().language);
     auto dialog = OpenMainDialog();
     auto* status = qobject_cast<QLabel*>(CDialogFace::Control(*dialog, CMainDlg::kStatusLine));
     ASSERT_NE(status, nullptr);
     const std::string text = LoadText(GetParam().textId);
-    for (const int weight : {FontWeight::kNormal, FontWeight::kBold}) {
+    for (const int weight : {FontWeight::kNormal, StatusFont::Bolder(FontWeight::kNormal)}) {
         dialog->SetDlgItemFontWeight(CMainDlg::kStatusLine, weight);
         dialog->SetDlgItemText(CMainDlg::kStatusLine, text);
         ExpectShowsWhole(*status, QString::fromStdString(text));
@@ -211,7 +213,7 @@ TEST_P(ProgressBoxTest, WarningShowsWholeAndWellBroken) {
     progress.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ProgressBoxTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Languages, ProgressBoxTest, ::testing::Values(0, 1, 2), LanguageName);
 
 }  // namespace
 }  // namespace krm::test

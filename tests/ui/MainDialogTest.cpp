@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <functional>
 #include <set>
 
 #include "framework/CDialog.h"
 #include "framework/WindowsConstants.h"
 #include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
@@ -69,25 +71,11 @@ struct DeclineCase {
     ModalDriver::Action decline;
 };
 
-class DeclineTest : public MainDialogTest, public ::testing::WithParamInterface<int> {};
+class DeclineTest : public MainDialogTest, public ::testing::WithParamInterface<DeclineCase> {};
 
 TEST_P(DeclineTest, DecliningEndsWithExitCodeTwoBeforeAnyDeviceIsLookedFor) {
-    const std::vector<ModalDriver::Action> declines = {
-        ModalDriver::ClickControl(IDCANCEL),
-        ModalDriver::PressKey(Qt::Key_Escape),
-        [](QWidget* licence) { UserInput::RequestClose(licence); },
-        // Accept chosen but OK never pressed: Cancel still declines.
-        [](QWidget* licence) {
-            licence->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(1002)))
-                ->click();
-            licence
-                ->findChild<QAbstractButton*>(
-                    QString::fromStdString(CDialog::ControlName(IDCANCEL)))
-                ->click();
-        },
-    };
     PlugDevice("uamc=3.12,fwup=3.12");
-    auto dialog = OpenMainDialog(declines[static_cast<size_t>(GetParam())]);
+    auto dialog = OpenMainDialog(GetParam().decline);
     EXPECT_EQ(dialog->State(), CMainDlg::Closing);
     EXPECT_EQ(NextQuitCode(), 2);
     EXPECT_EQ(lastMode.load(), kModeUnknown) << "the watcher ran";
@@ -95,13 +83,29 @@ TEST_P(DeclineTest, DecliningEndsWithExitCodeTwoBeforeAnyDeviceIsLookedFor) {
     CloseMainDialog(dialog);
 }
 
-INSTANTIATE_TEST_SUITE_P(CancelEscCloseBoxAcceptWithoutOk, DeclineTest, ::testing::Range(0, 4));
+QAbstractButton* LicenceButton(QWidget* licence, int id) {
+    return licence->findChild<QAbstractButton*>(QString::fromStdString(CDialog::ControlName(id)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Licence, DeclineTest,
+    ::testing::Values(DeclineCase{"Cancel", ModalDriver::ClickControl(IDCANCEL)},
+                      DeclineCase{"Esc", ModalDriver::PressKey(Qt::Key_Escape)},
+                      DeclineCase{"CloseBox",
+                                  [](QWidget* licence) { UserInput::RequestClose(licence); }},
+                      // Accept chosen but OK never pressed: Cancel still declines.
+                      DeclineCase{"AcceptWithoutOk",
+                                  [](QWidget* licence) {
+                                      LicenceButton(licence, 1002)->click();
+                                      LicenceButton(licence, IDCANCEL)->click();
+                                  }}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainDialogTest, NoDeviceShowsTheConnectWarningAndTheCarriedVersion) {
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Connect KRM-2468 to USB port.");
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kUpdatedVersionBox), "3.13");
@@ -123,7 +127,7 @@ TEST_F(MainDialogTest, DevicePluggedAndUnpluggedFollowsInTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4000); }));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine),
               "After closing all applications using KRM-2468, press the \"Start\" button.");
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_TRUE(IsEnabled(*dialog, CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "3.12");
     EXPECT_EQ(dialog->DeviceVersions()[kKindFwup], "3.12");
@@ -146,7 +150,7 @@ TEST_F(MainDialogTest, DeviceThisUserMayNotOpenIsNamedAndTheFlowResumesOnceItOpe
     auto dialog = OpenMainDialog();
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kAccessDeniedText); }));
     EXPECT_NE(TextOf(*dialog, CMainDlg::kStatusLine).find("70-krm2468.rules"), std::string::npos);
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
 
     SetDeviceOpenable(true);
@@ -169,7 +173,7 @@ TEST_F(MainDialogTest, DeviceAnotherProgramUpdatesIsNamedAndStartWaitsUntilItIsF
     ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, CMainDlg::kDeviceBusyText); }));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine),
               "Another program is updating this KRM-2468. Wait until it has finished.");
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_FALSE(IsEnabled(*dialog, CMainDlg::kStartButton));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCurrentVersionBox), "");
     EXPECT_EQ(dialog->DeviceVersions()[kKindUamc], "") << "the versions were read";
@@ -220,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, ShownVersionTest,
                                            ShownVersionCase{"uamc=3.13,fwup=3.13", "3.13"},
                                            ShownVersionCase{"uamc=3.11,fwup=3.13", "3.11"},
                                            ShownVersionCase{"mode=update,uamc=3.12", "---"},
-                                           ShownVersionCase{"versions-fail=1", "---"}));
+                                           ShownVersionCase{"versions-fail=1", "---"}),
+                         [](const auto& param) { return CaseName(param.param.settings); });
 
 // Cancel is the default button and takes the focus when the device is reported: Enter would click
 // it and end the program, on it or on any control Tab reaches.
@@ -250,21 +255,35 @@ TEST_F(MainDialogTest, EscClosesWithExitCodeTwoAndEnterDoesNothingInReady) {
     CloseMainDialog(dialog);
 }
 
-TEST_F(MainDialogTest, CancelButtonAndCloseBoxEndWithExitCodeTwo) {
-    for (const bool closeBox : {false, true}) {
-        auto dialog = OpenMainDialog();
-        ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
-        if (closeBox) {
-            EXPECT_FALSE(UserInput::RequestClose(CDialogFace::Widget(*dialog)));
-        } else {
-            dialog->ClickDlgItem(CMainDlg::kCloseButton);
-        }
-        EXPECT_EQ(NextQuitCode(), 2) << (closeBox ? "close box" : "Cancel");
-        EXPECT_TRUE(CDialogFace::Widget(*dialog)->isVisible())
-            << "the window stays until the program ends";
-        CloseMainDialog(dialog);
-    }
+struct CloseCase {
+    const char* name;
+    std::function<void(CMainDlg& dialog)> close;
+};
+
+class CloseTest : public MainDialogTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, EndsWithExitCodeTwo) {
+    auto dialog = OpenMainDialog();
+    ASSERT_TRUE(WaitFor([&] { return StatusIs(*dialog, 4001); }));
+    GetParam().close(*dialog);
+    EXPECT_EQ(NextQuitCode(), 2);
+    EXPECT_TRUE(CDialogFace::Widget(*dialog)->isVisible())
+        << "the window stays until the program ends";
+    CloseMainDialog(dialog);
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, CloseTest,
+                         ::testing::Values(CloseCase{"CancelButton",
+                                                     [](CMainDlg& dialog) {
+                                                         dialog.ClickDlgItem(
+                                                             CMainDlg::kCloseButton);
+                                                     }},
+                                           CloseCase{"CloseBox",
+                                                     [](CMainDlg& dialog) {
+                                                         EXPECT_FALSE(UserInput::RequestClose(
+                                                             CDialogFace::Widget(dialog)));
+                                                     }}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainDialogTest, DestroyingTheWindowStopsTheWatcherAndClosesTheLink) {
     PlugDevice("uamc=3.12,fwup=3.12");

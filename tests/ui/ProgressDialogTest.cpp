@@ -15,26 +15,25 @@
 namespace krm::test {
 namespace {
 
-class ProgressDialogTest : public UiFixture, public ::testing::WithParamInterface<int> {};
+struct ProgressCase {
+    const char* name;
+    int language;
+    const char* title;
+    const char* warning;
+};
+
+class ProgressDialogTest : public UiFixture, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressDialogTest, ShowsTheWarningInRedAndBoldAndCannotBeClosed) {
-    SetLanguage(GetParam());
+    const ProgressCase& c = GetParam();
+    SetLanguage(c.language);
     CFirmUpProgressDlg progress;
     ASSERT_TRUE(progress.Create(nullptr));
     progress.ShowWindow(true);
-    const char* titles[] = {"KRM-2468 Firmware updating...",
-                            "KRM-2468 ファームウェア アップデート中...",
-                            "KRM-2468 固件正在更新..."};
-    const char* warnings[] = {"!!! DON'T DISCONNECT THE KRM-2468 FROM THE USB PORT !!!",
-                              "!!! USBポートからKRM-2468を抜かないでください !!!",
-                              "!!! 不要断开 KRM-2468 与 USB 端口的连接 !!!"};
-    EXPECT_EQ(progress.GetWindowText(), titles[GetParam()]);
-    auto* warning =
-        qobject_cast<QLabel*>(CDialogFace::Control(progress, CFirmUpProgressDlg::kWarningText));
-    EXPECT_EQ(progress.GetDlgItemText(CFirmUpProgressDlg::kWarningText), warnings[GetParam()]);
-    EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(progress.GetWindowText(), c.title);
+    EXPECT_EQ(progress.GetDlgItemText(CFirmUpProgressDlg::kWarningText), c.warning);
     EXPECT_EQ(CDialogFace::Widget(progress)->font().weight(), 400);
-    EXPECT_EQ(warning->font().weight(), 700);
+    EXPECT_TRUE(ShowsWarning(progress, CFirmUpProgressDlg::kWarningText));
     EXPECT_FALSE(CDialogFace::Widget(progress)->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
     UserInput::PressKeyIn(CDialogFace::Widget(progress), Qt::Key_Return);
@@ -46,7 +45,15 @@ TEST_P(ProgressDialogTest, ShowsTheWarningInRedAndBoldAndCannotBeClosed) {
     progress.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ProgressDialogTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ProgressDialogTest,
+    ::testing::Values(ProgressCase{"English", 0, "KRM-2468 Firmware updating...",
+                                   "!!! DON'T DISCONNECT THE KRM-2468 FROM THE USB PORT !!!"},
+                      ProgressCase{"Japanese", 1, "KRM-2468 ファームウェア アップデート中...",
+                                   "!!! USBポートからKRM-2468を抜かないでください !!!"},
+                      ProgressCase{"Chinese", 2, "KRM-2468 固件正在更新...",
+                                   "!!! 不要断开 KRM-2468 与 USB 端口的连接 !!!"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UiFixture, ProgressMessagesMoveTheBarWithinItsRange) {
     CFirmUpProgressDlg progress;

@@ -20,6 +20,7 @@
 #include "framework/qt/CDialogFace.h"
 #include "platform/Clock.h"
 #include "preflight/Preflight.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ScratchTree.h"
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/UserInput.h"
@@ -216,7 +217,8 @@ TEST_P(ReportWriteFailureTest, ShowsWhyAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReportWriteFailureTest,
-                         ::testing::Values("missing-folder/report.json", "plain-file/report.json"));
+                         ::testing::Values("missing-folder/report.json", "plain-file/report.json"),
+                         [](const auto& param) { return CaseName(param.param); });
 
 }  // namespace
 }  // namespace krm::test

@@ -16,6 +16,8 @@
 #include "platform/CNamedMutex.h"
 #include "platform/Resources.h"
 #include "platform/UserLocale.h"
+#include "tests/support/CaseName.h"
+#include "tests/ui/LanguageName.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CAppFacts.h"
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"zh_TW.UTF-8", 0x0404, 3}, LocaleCase{"zh_SG", 0x1004, 3},
                       LocaleCase{"en_US.UTF-8", 0x0409, 0}, LocaleCase{"en_GB.UTF-8", 0x0809, 0},
                       LocaleCase{"de_DE.UTF-8", 0x0407, 3}, LocaleCase{"C", 0x0409, 0},
-                      LocaleCase{"POSIX", 0x0409, 0}, LocaleCase{"C.UTF-8", 0x0409, 0}));
+                      LocaleCase{"POSIX", 0x0409, 0}, LocaleCase{"C.UTF-8", 0x0409, 0}),
+    [](const auto& param) { return CaseName(param.param.posixName); });
 
 TEST(LanguageRuleTest, OffsetsAndLicencesFollowTheIndex) {
     const int offsets[] = {0, 0, 10000, 20000, 0};
@@ -171,7 +174,7 @@ TEST_P(LicenceDialogTest, ViewShowsTheLanguagesAgreementFromItsFirstLine) {
     EXPECT_EQ(title, QString::fromUtf8(titles[languageIndex]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LicenceDialogTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Languages, LicenceDialogTest, ::testing::Values(0, 1, 2), LanguageName);
 
 TEST(AboutTest, VersionLineHasTwoBlanksAndMinorAndBuildRunTogether) {
     EXPECT_EQ(CAboutDlg::VersionLine("KRM-2468 FW-Updater", 1, 0, 4),
@@ -180,10 +183,17 @@ TEST(AboutTest, VersionLineHasTwoBlanksAndMinorAndBuildRunTogether) {
     EXPECT_EQ(CAboutDlg::VersionLine("X", 2, 11, 3), "X  Version 2.113");
 }
 
-class AboutDialogTest : public UiFixture, public ::testing::WithParamInterface<int> {};
+struct AboutCase {
+    const char* name;
+    int language;
+    const char* title;
+    const char* ok;
+};
+
+class AboutDialogTest : public UiFixture, public ::testing::WithParamInterface<AboutCase> {};
 
 TEST_P(AboutDialogTest, TitleAndButtonFollowTheLanguageAndTheLineDoesNot) {
-    SetLanguage(GetParam());
+    SetLanguage(GetParam().language);
     CAppFacts::Current().productName = "KRM-2468 FW-Updater";
     CAppFacts::Current().versionMajor = 1;
     CAppFacts::Current().versionBuild = 4;
@@ -205,16 +215,18 @@ TEST_P(AboutDialogTest, TitleAndButtonFollowTheLanguageAndTheLineDoesNot) {
     });
     CAboutDlg about;
     EXPECT_EQ(about.DoModal(), 1);
-    const char* titles[] = {"About KRM-2468 FW-Updater", "KRM-2468 FW-Updaterについて",
-                            "关于 KRM-2468 FW-Updater"};
-    const char* oks[] = {"OK", "OK", "确定"};
-    EXPECT_EQ(title, QString::fromUtf8(titles[GetParam()]));
-    EXPECT_EQ(ok, QString::fromUtf8(oks[GetParam()]));
+    EXPECT_EQ(title, QString::fromUtf8(GetParam().title));
+    EXPECT_EQ(ok, QString::fromUtf8(GetParam().ok));
     EXPECT_EQ(line, "KRM-2468 FW-Updater  Version 1.04");
     EXPECT_EQ(iconWidth, 48);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, AboutDialogTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, AboutDialogTest,
+    ::testing::Values(AboutCase{"English", 0, "About KRM-2468 FW-Updater", "OK"},
+                      AboutCase{"Japanese", 1, "KRM-2468 FW-Updaterについて", "OK"},
+                      AboutCase{"Chinese", 2, "关于 KRM-2468 FW-Updater", "确定"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DialogUnitsTest, ConvertsWithTheFontsAverageCharacterSize) {
     const CDialogUnits units(6, 13);
@@ -286,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SecondCopyCase{"en_US.UTF-8", "KRM-2468 FW-Updater is already running.", "OK"},
         SecondCopyCase{"ja_JP.UTF-8", "KRM-2468 FW-Updaterは既に起動しています。", "OK"},
-        SecondCopyCase{"zh_CN.UTF-8", "KRM-2468 FW-Updater 已经运行。", "确定"}));
+        SecondCopyCase{"zh_CN.UTF-8", "KRM-2468 FW-Updater 已经运行。", "确定"}),
+    [](const auto& param) { return CaseName(param.param.locale); });
 
 TEST_F(UiFixture, ApplicationReadsItsNameAndVersionAndDeclinedLicenceExitsWithTwo) {
     modals.Then(ModalDriver::ClickControl(2));

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "tests/ui/LanguageName.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/AppText.h"
 #include "ui/CAppFacts.h"
@@ -185,7 +186,12 @@ TEST_P(TextsTest, EveryTextOfTheLanguageIsExact) {
 }
 
 // -1 (not chosen yet) and 3 (any other language) read the English texts.
-INSTANTIATE_TEST_SUITE_P(Languages, TextsTest, ::testing::Values(-1, 0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Languages, TextsTest, ::testing::Values(-1, 0, 1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& tested) {
+                             return tested.param == -1  ? std::string("NotChosen")
+                                    : tested.param == 3 ? std::string("Other")
+                                                        : LanguageName(tested);
+                         });
 
 TEST_F(UiFixture, ChineseQuestionHasAnEmptyLineBetweenItsTwoLines) {
     SetLanguage(2);

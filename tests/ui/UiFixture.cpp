@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "device/DeviceIdentity.h"
-#include "emulator/CModelSettingsParser.h"
 #include "framework/CMessageBox.h"
 #include "framework/FontWeight.h"
 #include "framework/qt/CDialogFace.h"
@@ -28,7 +26,8 @@ void UiFixture::SetUp() {
     SpedUpClock::Begin();
     CAppFacts::Current() = CAppFacts{};
     SetLanguage(0);
-    HidBus::Install(&bus_);
+    rig_ = std::make_unique<EmulatedDeviceRig>();
+    rig_->Install();
     CSleepInhibitor::InstallSource(&inhibitSource);
     // No battery, whatever the machine running the tests has: Start's checks stay quiet unless a
     // test gives them something to find.
@@ -40,11 +39,7 @@ void UiFixture::SetUp() {
 void UiFixture::TearDown() {
     StartCheck::InstallSetup(nullptr);
     CSleepInhibitor::InstallSource(nullptr);
-    HidBus::Install(nullptr);
-    if (device_) {
-        device_->Stop();
-        device_.reset();
-    }
+    rig_.reset();
     QCoreApplication::processEvents();
     SpedUpClock::End();
     EXPECT_EQ(modals.Pending(), 0u) << "a modal window the test expected never opened";
@@ -89,51 +84,21 @@ void UiFixture::SetLanguage(int languageIndex) {
 }
 
 void UiFixture::PlugDevice(const std::string& settings) {
-    if (device_) {
-        device_->Plug();
-        return;
-    }
-    ModelSettings model;
-    ASSERT_TRUE(CModelSettingsParser::Parse(settings, &model)) << settings;
-    device_ = CBusDeviceAdapter::Create(bus_, model);
-    device_->Start();
+    ASSERT_TRUE(rig_->Plug(settings)) << settings;
 }
 
 void UiFixture::UnplugDevice() {
-    ASSERT_TRUE(device_);
-    device_->Unplug();
+    ASSERT_TRUE(rig_->Configured());
+    rig_->Device().Unplug();
 }
 
 void UiFixture::SetDeviceOpenable(bool openable) {
-    ASSERT_TRUE(device_);
-    bus_.SetOpenable(device_->Path(), openable);
+    ASSERT_TRUE(rig_->Configured());
+    rig_->Bus().SetOpenable(rig_->Device().Path(), openable);
 }
 
 void UiFixture::RefuseUpdateModeOpens(int count) {
-    bus_.updateModeOpensToRefuse = count;
-}
-
-int UiFixture::OpenLinks() const {
-    return device_ ? bus_.OpenConnections(device_->Path()) : 0;
-}
-
-std::vector<HidInterfaceInfo> UiFixture::WatchedBus::Enumerate() {
-    ++enumerations;
-    return EmulatedHidBus::Enumerate();
-}
-
-std::unique_ptr<HidConnection> UiFixture::WatchedBus::Open(const std::string& path) {
-    if (updateModeOpensToRefuse.load() != 0) {
-        for (const HidInterfaceInfo& info : EmulatedHidBus::Enumerate()) {
-            if (info.path == path && info.productId == kProductUpdate) {
-                if (updateModeOpensToRefuse.load() > 0) {
-                    --updateModeOpensToRefuse;
-                }
-                return nullptr;
-            }
-        }
-    }
-    return EmulatedHidBus::Open(path);
+    rig_->RefuseUpdateModeOpens(count);
 }
 
 bool UiFixture::WaitFor(const std::function<bool()>& done, int realMs) {
@@ -154,11 +119,14 @@ std::string UiFixture::TextOf(const CDialog& dialog, int id) {
     return dialog.GetDlgItemText(id);
 }
 
-bool UiFixture::StatusLineIsRedAndBold(const CDialog& dialog) {
-    const auto* status = qobject_cast<QLabel*>(CDialogFace::Control(dialog, CMainDlg::kStatusLine));
-    return status != nullptr &&
-           status->palette().color(QPalette::WindowText) == QColor(255, 0, 0) &&
-           dialog.GetDlgItemFontWeight(CMainDlg::kStatusLine) == FontWeight::kBold;
+bool UiFixture::ShowsWarning(const CDialog& dialog, int id) {
+    constexpr int kWarningRaise = 300;
+    const QWidget* control = CDialogFace::Control(dialog, id);
+    const int dialogWeight = CDialogFace::Widget(dialog)->font().weight();
+    return control != nullptr &&
+           control->palette().color(QPalette::WindowText) == QColor(255, 0, 0) &&
+           dialogWeight == FontWeight::kNormal &&
+           dialog.GetDlgItemFontWeight(id) == dialogWeight + kWarningRaise;
 }
 
 }  // namespace krm::test

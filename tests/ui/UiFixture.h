@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "emulator/bus/CBusDeviceAdapter.h"
 #include "framework/CSleepInhibitor.h"
-#include "platform/EmulatedHidBus.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/CUpdaterDlg.h"
 
 namespace krm::test {
 
-// The window on an in-process bus, with the clock sped up: an emulated KRM-2468 can be plugged
-// and unplugged, modal windows are answered by `modals`, and quit requests are caught.
+// The window on an in-process bus (EmulatedDeviceRig), with the clock sped up: an emulated
+// KRM-2468 can be plugged and unplugged, modal windows are answered by `modals`, and quit requests
+// are caught.
 class UiFixture : public ::testing::Test {
   public:
     static constexpr int kNoQuit = -1000;
@@ -38,12 +37,12 @@ class UiFixture : public ::testing::Test {
     // Opens of the device in update mode fail: all of them, or only the first `count`, as while
     // udev has not yet applied the rule to a node that has just appeared.
     void RefuseUpdateModeOpens(int count = kAlways);
-    static constexpr int kAlways = -1;
-    CBusDeviceAdapter& Device() { return *device_; }
+    static constexpr int kAlways = EmulatedDeviceRig::kAlways;
+    CBusDeviceAdapter& Device() { return rig_->Device(); }
     // Connections open on the device now, and the bus's enumerations so far: each probe of the
     // device watcher enumerates it once.
-    int OpenLinks() const;
-    int Enumerations() const { return bus_.enumerations.load(); }
+    int OpenLinks() const { return rig_->OpenLinks(); }
+    int Enumerations() const { return rig_->Enumerations(); }
 
     // Processes events until `done` holds; false after `realMs` real milliseconds.
     static bool WaitFor(const std::function<bool()>& done, int realMs = 20000);
@@ -68,8 +67,9 @@ class UiFixture : public ::testing::Test {
     }
 
     static std::string TextOf(const CDialog& dialog, int id);
-    // The main window's status line in the warning look: pure red, weight 700 on the dialog's 400.
-    static bool StatusLineIsRedAndBold(const CDialog& dialog);
+    // Control `id` in the look of the window's warnings: pure red, and its weight 300 above the
+    // dialog's own (700 on 400).
+    static bool ShowsWarning(const CDialog& dialog, int id);
 
     ModalDriver modals;
 
@@ -93,17 +93,7 @@ class UiFixture : public ::testing::Test {
     FakeInhibitSource inhibitSource;
 
   private:
-    // The in-process bus, counting enumerations; update-mode interfaces can be made unopenable.
-    class WatchedBus : public EmulatedHidBus {
-      public:
-        std::vector<HidInterfaceInfo> Enumerate() override;
-        std::unique_ptr<HidConnection> Open(const std::string& path) override;
-        std::atomic<int> enumerations{0};
-        std::atomic<int> updateModeOpensToRefuse{0};  // kAlways: every one
-    };
-
-    WatchedBus bus_;
-    std::shared_ptr<CBusDeviceAdapter> device_;
+    std::unique_ptr<EmulatedDeviceRig> rig_;
 };
 
 }  // namespace krm::test

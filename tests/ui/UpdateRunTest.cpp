@@ -99,7 +99,7 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_TRUE(dialog->ProgressDialog().HasWindow());
     EXPECT_FALSE(dialog->IsWindowEnabled());
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Updating...");
-    EXPECT_FALSE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_FALSE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
 
     ASSERT_TRUE(WaitFor([&] { return lastMode.load() == kModeUpdate; }));
     TryToClose(*dialog);
@@ -112,7 +112,7 @@ TEST_F(UpdateRunTest, OutOfDateDeviceIsUpdatedWithoutAQuestionAndShowsTheNewVers
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(dialog->IsWindowEnabled());
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kStatusLine), "Firmware has been updated.");
-    EXPECT_FALSE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_FALSE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
     EXPECT_TRUE((dialog->GetFocusedDlgItem() == CMainDlg::kCloseButton));
     EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
@@ -153,7 +153,7 @@ TEST_F(UpdateRunTest, DeviceTakenByAnotherProgramAtStartGetsNothingAndTheWindowW
 
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Ready; }));
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kDeviceBusyText);
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     EXPECT_FALSE(dialog->IsDlgItemEnabled(CMainDlg::kStartButton));
     EXPECT_FALSE(dialog->ProgressDialog().HasWindow());
     EXPECT_TRUE(dialog->IsWindowEnabled());
@@ -214,7 +214,7 @@ TEST_F(UpdateRunTest, DeviceThatMayNotBeOpenedInUpdateModeEndsTheUpdateWithTheFi
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), CMainDlg::kUpdateModeDeniedText);
     EXPECT_NE(TextOf(*dialog, CMainDlg::kStatusLine).find("70-krm2468.rules"), std::string::npos);
-    EXPECT_TRUE(StatusLineIsRedAndBold(*dialog));
+    EXPECT_TRUE(ShowsWarning(*dialog, CMainDlg::kStatusLine));
     CloseMainDialog(dialog);
 }
 
@@ -355,7 +355,7 @@ TEST_P(UpdateOutcomeTest, EndsWithItsResultAndClosesWithExitCodeTwo) {
     EXPECT_FALSE(dialog->HoldsSleepInhibitor());
     ASSERT_TRUE(WaitFor([&] { return dialog->State() == CMainDlg::Finished; }, 120000));
     EXPECT_EQ(dialog->StatusId(), run.status);
-    EXPECT_EQ(StatusLineIsRedAndBold(*dialog), run.status == 4006);
+    EXPECT_EQ(ShowsWarning(*dialog, CMainDlg::kStatusLine), run.status == 4006);
     EXPECT_EQ(TextOf(*dialog, CMainDlg::kCloseButton), "Close");
     UserInput::PressKey(Qt::Key_Escape);
     EXPECT_EQ(NextQuitCode(), 2);

@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
 #include "tests/support/AwaitTrue.h"
-#include "tests/workers/UpdateRig.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "workers/CDeviceSession.h"
 
 namespace krm::test {
@@ -35,7 +35,7 @@ class CDeviceOwnerTest : public ::testing::Test {
     }
 };
 
-int LeaveRequests(const UpdateRig& rig) {
+int LeaveRequests(const EmulatedDeviceRig& rig) {
     int count = 0;
     for (const auto& request : rig.RequestsOf(kModeOpcode)) {
         count += request.Kind() == 0 && request.Value() == kLeaveUpdateMode ? 1 : 0;
@@ -48,7 +48,7 @@ int LeaveRequests(const UpdateRig& rig) {
 // comes back in normal mode. A link closed under it leaves the device in its loader.
 TEST_F(CDeviceOwnerTest, SessionEndingDuringAnUpdateClosesTheLinkOnlyAfterTheUpdateThreadEnds) {
     // Two reports a clock millisecond: the writing lasts well past the session's end.
-    UpdateRig rig("report-ms=2");
+    EmulatedDeviceRig rig("report-ms=2");
     const Slots slots =
         SplitOf(PackageBuilder().Add(ComponentBuilder(PackageKind::Uamc, 1 << 20)).Build());
     {
@@ -74,7 +74,7 @@ TEST_F(CDeviceOwnerTest, SessionEndingDuringAnUpdateClosesTheLinkOnlyAfterTheUpd
 // The owner learns the bytes each entry has accepted from the transfer itself, and adds them up
 // over the job; the percentage, made from the entries' progress, only grows to 100.
 TEST_F(CDeviceOwnerTest, ProgressAddsTheAcceptedBytesOfEveryEntryAndEndsAtTheWholeJob) {
-    UpdateRig rig("");
+    EmulatedDeviceRig rig("");
     const Slots slots = SplitOf(PackageBuilder()
                                     .Add(ComponentBuilder(PackageKind::Uamc, 8192))
                                     .Add(ComponentBuilder(PackageKind::Fwup, 4097))

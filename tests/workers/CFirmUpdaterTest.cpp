@@ -10,8 +10,9 @@
 #include "platform/Clock.h"
 #include "resources/PackageBuilder.h"
 #include "tests/support/AwaitTrue.h"
+#include "tests/support/EmulatedDeviceRig.h"
+#include "tests/support/FaultCell.h"
 #include "tests/workers/SpedUpClockTest.h"
-#include "tests/workers/UpdateRig.h"
 #include "workers/CDeviceSession.h"
 #include "workers/CFirmUpdater.h"
 
@@ -42,15 +43,15 @@ std::vector<uint8_t> SmallPackage() {
 }
 
 // Target code of each component start request, in the order sent.
-std::vector<int> StartedTargets(const UpdateRig& rig) {
+std::vector<int> StartedTargets(const EmulatedDeviceRig& rig) {
     std::vector<int> targets;
     for (const auto& request : rig.RequestsOf(kComponentStart)) {
-        targets.push_back(request.bytes[8]);
+        targets.push_back(request.segments[8]);
     }
     return targets;
 }
 
-int CountModeRequests(const UpdateRig& rig, uint8_t value) {
+int CountModeRequests(const EmulatedDeviceRig& rig, uint8_t value) {
     int count = 0;
     for (const auto& request : rig.RequestsOf(kModeOpcode)) {
         count += request.Kind() == 0 && request.Value() == value ? 1 : 0;
@@ -83,9 +84,14 @@ class CFirmUpdaterTest : public ::testing::Test {
     }
 };
 
+// The device of the fault table's cell `cell`.
+std::string Fault(const char* cell) {
+    return FaultCellNamed(cell).settings;
+}
+
 struct SequenceCase {
     const char* name;
-    const char* settings;
+    std::string settings;
     int result;
     int enterRequests;  // command 1 with value 0
     int leaveRequests;  // command 1 with value 1
@@ -97,7 +103,7 @@ class UpdateSequence : public CFirmUpdaterTest,
 
 TEST_P(UpdateSequence, EndsWithTheDocumentedResultAndCommands) {
     const SequenceCase& row = GetParam();
-    UpdateRig rig(row.settings);
+    EmulatedDeviceRig rig(row.settings);
 
     EXPECT_EQ(RunSession(SmallPackage()), row.result);
 
@@ -106,7 +112,7 @@ TEST_P(UpdateSequence, EndsWithTheDocumentedResultAndCommands) {
     EXPECT_EQ(StartedTargets(rig), row.targets);
     if (row.leaveRequests > 0) {
         // Update mode is left after every write; only version reads follow.
-        const auto requests = rig.Requests();
+        const auto requests = rig.Written().Requests();
         const auto leave = std::find_if(requests.rbegin(), requests.rend(), [](const auto& sent) {
             return sent.Opcode() == kModeOpcode && sent.Kind() == 0 && sent.Value() == 1;
         });
@@ -122,21 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
         // UAMC (target 3) is written before FWUP (target 2).
         SequenceCase{"NormalMode", "", kStatusOk, 1, 1, {3, 2}},
         SequenceCase{"AlreadyInUpdateMode", "mode=update", kStatusOk, 0, 1, {3, 2}},
-        SequenceCase{"AnswersOnTheThirdAttempt", "nak=0x0001@1*2", kStatusOk, 3, 1, {3, 2}},
+        SequenceCase{
+            "NakCommandOneAttempts2", Fault("NakCommandOneAttempts2"), kStatusOk, 3, 1, {3, 2}},
         SequenceCase{"RefusesEveryAttempt", "nak=0x0001@1+", kStatusDeviceRefused, 4, 0, {}},
-        SequenceCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, 1, 0, {}},
-        SequenceCase{"ReturnsInNormalMode", "no-update-mode=1", kStatusNoUpdateMode, 1, 0, {}},
+        SequenceCase{
+            "UnplugDuringRestart", Fault("UnplugDuringRestart"), kStatusNoUpdateMode, 1, 0, {}},
+        SequenceCase{
+            "NeverInUpdateMode", Fault("NeverInUpdateMode"), kStatusNoUpdateMode, 1, 0, {}},
         // Everything written, but the request to leave update mode refused: it stays there.
-        SequenceCase{"StaysInUpdateMode", "nak=0x0001@2", kStatusStayedInUpdateMode, 1, 1, {3, 2}},
+        SequenceCase{"NakCommandOneValueOne",
+                     Fault("NakCommandOneValueOne"),
+                     kStatusStayedInUpdateMode,
+                     1,
+                     1,
+                     {3, 2}},
         // Everything written and confirmed, but the old firmware kept.
-        SequenceCase{"KeepsOldFirmware", "keep-old=1", kStatusVersionMismatch, 1, 1, {3, 2}}),
+        SequenceCase{
+            "KeepsOldFirmware", Fault("KeepsOldFirmware"), kStatusVersionMismatch, 1, 1, {3, 2}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The split refuses a package with such a component; the sequence's own check still guards slots
 // that reach it by another way.
 TEST_F(CFirmUpdaterTest, FailedFirstComponentStopsTheWritesButLeavesUpdateMode) {
     constexpr size_t kCheckWordFromEnd = 30;
-    UpdateRig rig("mode=update");
+    EmulatedDeviceRig rig("mode=update");
     Slots slots;
     ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
     slots[kKindUamc].data[slots[kKindUamc].length - kCheckWordFromEnd] ^= 0x01;
@@ -146,7 +161,7 @@ TEST_F(CFirmUpdaterTest, FailedFirstComponentStopsTheWritesButLeavesUpdateMode) 
 }
 
 TEST_F(CFirmUpdaterTest, WrittenVersionsShowAfterTheRestart) {
-    UpdateRig rig("");
+    EmulatedDeviceRig rig("");
     Slots slots;
     ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
     CDeviceSession session;
@@ -194,7 +209,7 @@ constexpr Phase Finishing(uint32_t index) {
 
 struct PhaseCase {
     const char* name;
-    const char* settings;
+    std::string settings;
     int result;
     std::vector<Phase> phases;
 };
@@ -203,7 +218,7 @@ class UpdatePhases : public CFirmUpdaterTest, public ::testing::WithParamInterfa
 
 TEST_P(UpdatePhases, FollowTheSequenceWithTheBytesEachEntryHasWritten) {
     const PhaseCase& row = GetParam();
-    UpdateRig rig(row.settings);
+    EmulatedDeviceRig rig(row.settings);
     Slots slots;
     ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
     const UpdateJob job = UpdateJob::OfSlots(slots);
@@ -259,12 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
             "mode=update,nak=0x0001@1",
             kStatusStayedInUpdateMode,
             {kWaiting, Writing(0), Finishing(0), Writing(1), Finishing(1), kLeaving, kConfirming}},
-        PhaseCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, {kEntering}}),
+        PhaseCase{
+            "UnplugDuringRestart", Fault("UnplugDuringRestart"), kStatusNoUpdateMode, {kEntering}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct OutcomeCase {
     const char* name;
-    const char* settings;
+    std::string settings;
     int result;
     Phase endedIn;
     uint32_t written;
@@ -277,7 +293,7 @@ class UpdateOutcomes : public CFirmUpdaterTest,
 // What the owner learns beyond the status, once the thread has ended.
 TEST_P(UpdateOutcomes, TellTheStepTheWrittenEntriesAndTheComponentThatDiffers) {
     const OutcomeCase& row = GetParam();
-    UpdateRig rig(row.settings);
+    EmulatedDeviceRig rig(row.settings);
     Slots slots;
     ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
     CDeviceSession session;
@@ -298,19 +314,19 @@ TEST_P(UpdateOutcomes, TellTheStepTheWrittenEntriesAndTheComponentThatDiffers) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, UpdateOutcomes,
     ::testing::Values(OutcomeCase{"Confirmed", "", kStatusOk, kConfirming, 2, std::nullopt},
-                      OutcomeCase{"KeepsOldFirmware", "keep-old=1", kStatusVersionMismatch,
-                                  kConfirming, 2,
+                      OutcomeCase{"KeepsOldFirmware", Fault("KeepsOldFirmware"),
+                                  kStatusVersionMismatch, kConfirming, 2,
                                   UpdateOutcome::Mismatch{kKindUamc, L"3.12", L"3.13"}},
-                      OutcomeCase{"DoesNotTell", "versions-fail=1", kStatusVersionMismatch,
-                                  kConfirming, 2,
+                      OutcomeCase{"VersionsRefused", Fault("VersionsRefused"),
+                                  kStatusVersionMismatch, kConfirming, 2,
                                   UpdateOutcome::Mismatch{kKindUamc, std::nullopt, L"3.13"}},
-                      OutcomeCase{"StaysInUpdateMode", "nak=0x0001@2", kStatusStayedInUpdateMode,
-                                  kConfirming, 2, std::nullopt},
+                      OutcomeCase{"NakCommandOneValueOne", Fault("NakCommandOneValueOne"),
+                                  kStatusStayedInUpdateMode, kConfirming, 2, std::nullopt},
                       // The first entry finished, every finish of the second refused.
                       OutcomeCase{"SecondFinishRefused", "nak=0x0903@2+", kStatusFinishNotConfirmed,
                                   Finishing(1), 1, std::nullopt},
-                      OutcomeCase{"NeverReturns", "unplug=restart", kStatusNoUpdateMode, kEntering,
-                                  0, std::nullopt}),
+                      OutcomeCase{"UnplugDuringRestart", Fault("UnplugDuringRestart"),
+                                  kStatusNoUpdateMode, kEntering, 0, std::nullopt}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The update thread alone, on a link this test opens, with lastMode and linkReady set by hand.
@@ -333,7 +349,7 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
     void SetUp() override {
         CFirmUpdaterTest::SetUp();
         SpedUpClock::Begin(kOpenLinkSpeedup);
-        rig = std::make_unique<UpdateRig>("mode=update");
+        rig = std::make_unique<EmulatedDeviceRig>("mode=update");
         ASSERT_TRUE(comm.OpenLink(kModeUpdate));
         lastMode.store(kModeUpdate);
         ASSERT_TRUE(SplitPackage(SmallPackage(), slots));
@@ -415,7 +431,7 @@ class UpdaterOnOpenLink : public CFirmUpdaterTest {
         test->rampEnded.store(true);
     }
 
-    std::unique_ptr<UpdateRig> rig;
+    std::unique_ptr<EmulatedDeviceRig> rig;
     CDeviceCommApp comm;
     Slots slots;
     MessageQueue* queue = nullptr;
@@ -508,7 +524,7 @@ TEST_P(ConfirmReads, AskAgainOnlyForAWrittenComponentThatDidNotTell) {
     const ConfirmReadCase& c = GetParam();
     comm.CloseLink();
     rig.reset();  // its bus goes before the next one's comes
-    rig = std::make_unique<UpdateRig>(std::string("mode=update,") + c.drops);
+    rig = std::make_unique<EmulatedDeviceRig>(std::string("mode=update,") + c.drops);
     ASSERT_TRUE(comm.OpenLink(kModeUpdate));
     comm.linkReady.store(1);
     StartUpdater();

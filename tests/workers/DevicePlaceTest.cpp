@@ -8,9 +8,9 @@
 #include "platform/VendorDescriptor.h"
 #include "tests/support/AwaitTrue.h"
 #include "tests/support/EmulatedBusTest.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "tests/support/ScriptedHidDevice.h"
 #include "tests/workers/SpedUpClockTest.h"
-#include "tests/workers/UpdateRig.h"
 #include "workers/DevicePlace.h"
 
 namespace krm::test {
@@ -68,7 +68,7 @@ class EmulatedDevicePlaceTest : public SpedUpClockTest {};
 
 // As a USB device keeps its port's path when it restarts under its other identity.
 TEST_F(EmulatedDevicePlaceTest, StaysOnItsPortThroughTheRestartIntoUpdateMode) {
-    UpdateRig rig("restart-ms=100");
+    EmulatedDeviceRig rig("restart-ms=100");
     const std::string before = DevicePlace::OfMode(rig.Bus(), kModeNormal);
     const std::string normalPath = rig.Device().Path();
     CDeviceCommApp comm;
@@ -87,8 +87,9 @@ TEST_F(EmulatedDevicePlaceTest, StaysOnItsPortThroughTheRestartIntoUpdateMode) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(before, rig.Device().Place());
     EXPECT_NE(rig.Device().Path(), normalPath);
-    EXPECT_NE(UpdateRig("").Device().Place(), before) << "another device, another port";
-    EXPECT_EQ(UpdateRig("port=bench").Device().Place(), EmulatedHidBus::NamedPlace("bench"));
+    EXPECT_NE(EmulatedDeviceRig("").Device().Place(), before) << "another device, another port";
+    EXPECT_EQ(EmulatedDeviceRig("port=bench").Device().Place(),
+              EmulatedHidBus::NamedPlace("bench"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "cli/InterruptNotice.h"
 #include "resources/PackageBuilder.h"
+#include "tests/support/TemporaryPackage.h"
 
 extern char** environ;
 
@@ -178,9 +179,7 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {
                 .Add(ComponentBuilder(PackageKind::Uamc, 64 * 4096).Version("3.13"))
                 .Add(ComponentBuilder(PackageKind::Fwup, 4096).Version("3.13"))
                 .Build();
-        std::ofstream(package_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(TemporaryPackage::Write(package_, bytes));
     }
     void TearDown() override { std::filesystem::remove(package_); }
 

@@ -14,13 +14,13 @@
 #include "platform/VendorDescriptor.h"
 #include "resources/PackageBuilder.h"
 #include "tests/support/EmulatedBusTest.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/support/ScriptedHidDevice.h"
 #include "tests/support/SessionQueueTest.h"
 #include "tests/workers/ModeRecorder.h"
 #include "tests/workers/ObservedBus.h"
 #include "tests/workers/SpedUpClockTest.h"
-#include "tests/workers/UpdateRig.h"
 #include "workers/CDeviceSession.h"
 #include "workers/CDeviceWatcher.h"
 
@@ -134,7 +134,7 @@ class BusyUpdateTest : public SessionQueueTest {
     // A session with its link open on an emulated device with `settings`, and a package of two
     // components.
     void Open(const std::string& settings) {
-        rig = std::make_unique<UpdateRig>(settings);
+        rig = std::make_unique<EmulatedDeviceRig>(settings);
         session = std::make_unique<CDeviceSession>();
         ASSERT_TRUE(SplitPackage(PackageBuilder()
                                      .Add(ComponentBuilder(PackageKind::Uamc, 8192))
@@ -152,7 +152,7 @@ class BusyUpdateTest : public SessionQueueTest {
         return session->Result().value_or(kStatusOk);
     }
 
-    std::unique_ptr<UpdateRig> rig;
+    std::unique_ptr<EmulatedDeviceRig> rig;
     std::unique_ptr<CDeviceSession> session;
     Slots slots;
 };
@@ -168,13 +168,16 @@ TEST_P(BusyStartTest, DeviceAnotherProgramHoldsGetsNothingAtAll) {
     if (GetParam()) {
         rig->Device().Unplug();
     }
-    const size_t sentBefore = rig->Requests().size();
+    const size_t sentBefore = rig->Written().Requests().size();
 
     EXPECT_EQ(Update(), kStatusDeviceBusy);
-    EXPECT_EQ(rig->Requests().size(), sentBefore) << "a request reached the device";
+    EXPECT_EQ(rig->Written().Requests().size(), sentBefore) << "a request reached the device";
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheBusOrAway, BusyStartTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OnTheBusOrAway, BusyStartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& tested) {
+                             return tested.param ? "Away" : "OnTheBus";
+                         });
 
 // From the request to enter update mode on, through the device's restart: another program
 // finds the lock held in every phase, while this program's own link owner opens the device in

@@ -4,9 +4,9 @@
 
 #include "device/CDeviceCommApp.h"
 #include "platform/CUpdateLock.h"
+#include "tests/support/EmulatedDeviceRig.h"
 #include "tests/support/LockHolderProcess.h"
 #include "tests/workers/SpedUpClockTest.h"
-#include "tests/workers/UpdateRig.h"
 #include "workers/CLinkOwner.h"
 
 namespace krm::test {
@@ -42,7 +42,7 @@ class LinkOwnerLockTest : public LinkOwnerTest, public ::testing::WithParamInter
 // Another program's update: the device is neither opened nor asked for its versions. This
 // program's own update (its own lock) still reaches the device in update mode.
 TEST_P(LinkOwnerLockTest, OpensTheDeviceUnlessAnotherProgramHoldsItsLock) {
-    UpdateRig rig("mode=update,versions-in-update=1");
+    EmulatedDeviceRig rig("mode=update,versions-in-update=1");
     Hold(rig.Device().Place());
     CDeviceCommApp comm;
     CLinkOwner owner(comm);
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Holders, LinkOwnerLockTest,
 
 // Taken while the versions are read: the reads stop there.
 TEST_F(LinkOwnerTest, VersionReadsStopOnceAnotherProgramTakesTheDevice) {
-    UpdateRig rig("");
+    EmulatedDeviceRig rig("");
     CDeviceCommApp comm;
     CLinkOwner owner(comm);
     ASSERT_TRUE(owner.OnModeReported(kModeNormal));

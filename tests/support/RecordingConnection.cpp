@@ -1,9 +1,10 @@
-#include "tests/integration/RecordingConnection.h"
+#include "tests/support/RecordingConnection.h"
 
 namespace krm::test {
 
-RecordingConnection::RecordingConnection(std::unique_ptr<HidConnection> inner, Recorder recorder)
-    : inner_(std::move(inner)), recorder_(std::move(recorder)) {}
+RecordingConnection::RecordingConnection(std::unique_ptr<HidConnection> inner, Recorder recorder,
+                                         WriteWatcher writing)
+    : inner_(std::move(inner)), recorder_(std::move(recorder)), writing_(std::move(writing)) {}
 
 bool RecordingConnection::GetInfo(HidInterfaceInfo* info) {
     return inner_->GetInfo(info);
@@ -22,6 +23,9 @@ void RecordingConnection::AbortRead() {
 }
 
 bool RecordingConnection::WriteReport(const uint8_t* report, size_t length, int timeoutMs) {
+    if (writing_) {
+        writing_(report, length);
+    }
     const bool written = inner_->WriteReport(report, length, timeoutMs);
     if (written) {
         recorder_('>', report, length);

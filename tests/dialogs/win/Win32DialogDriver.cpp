@@ -1,5 +1,6 @@
 #include "tests/dialogs/win/Win32DialogDriver.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -316,7 +317,9 @@ bool Win32DialogDriver::PictureOf(const std::string& showing, const std::string&
     if (window == nullptr || !GetWindowRect(window, &place)) {
         return false;
     }
-    UpdateWindow(window);
+    // Every control painted before the screen is read.
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     const int width = place.right - place.left;
     const int height = place.bottom - place.top;
     BITMAPINFOHEADER header{};

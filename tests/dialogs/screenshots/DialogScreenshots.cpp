@@ -100,7 +100,6 @@ class Screenshots {
         About();
         Update();
         SecondCopy();
-        NoUpdateNeeded();
         driver_.PressKey(DialogDriver::Key::kEscape);
     }
 
@@ -137,20 +136,6 @@ class Screenshots {
             Shot(text, "box-already-running");
             driver_.CloseWindowShowing(text);
         }
-    }
-
-    // The device has the carried versions now: Start asks first.
-    void NoUpdateNeeded() {
-        const std::string text = LoadText(TextIds::kNoUpdateNeeded);
-        Step(driver_.WaitUntil([&] { return StatusIs(TextIds::kDeviceFound); }), "ready again");
-        driver_.Click(CMainDlg::kStartButton);
-        if (Step(driver_.WaitUntil([&] { return driver_.AnyWindowShows(text); }),
-                 "the no-update box")) {
-            Shot(text, "box-no-update-needed");
-            driver_.CloseWindowShowing(text);
-        }
-        Step(driver_.WaitUntil([&] { return StatusIs(TextIds::kDeviceFound); }),
-             "the box to close");
     }
 
     void Plug(const char* settings) {

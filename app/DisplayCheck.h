@@ -2,8 +2,10 @@
 
 namespace krm {
 
-// Whether a window can be shown at all, decided before Qt is started, so that a session without
-// a display gets one clear line instead of the platform plugin's diagnostics.
+// Whether a window can be shown at all, decided before the toolkit starts, so that a session
+// without a desktop gets one clear line instead of the toolkit's diagnostics. On Linux that is a
+// display server (DISPLAY, WAYLAND_DISPLAY, or a Qt platform chosen outright); on Windows the
+// interactive window station every desktop program has (a service has none).
 class DisplayCheck {
   public:
     static constexpr const char* kNoDisplayMessage =

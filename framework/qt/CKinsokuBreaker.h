@@ -6,11 +6,8 @@ class QLabel;
 
 namespace krm {
 
-// Where Japanese and Chinese text may break, told to Qt's line breaker by word joiners (U+2060):
-// no line starts with closing punctuation or a small kana, none ends with opening punctuation, a
-// quoted name such as “开始” or 「開始」 stays whole, and Japanese breaks only between phrases (a
-// run of kanji, katakana or Latin letters with the hiragana that follow it), so a sentence never
-// ends with a lone "た。". Text without Chinese or Japanese is left as it is.
+// Where Japanese and Chinese text may not break (CKinsokuRules), told to Qt's line breaker by word
+// joiners (U+2060). Text without Chinese or Japanese is left as it is.
 class CKinsokuBreaker {
   public:
     static constexpr char16_t kJoiner = u'\u2060';
@@ -23,11 +20,6 @@ class CKinsokuBreaker {
     static QString Plain(const QString& text);
     // Shows `text` in a word-wrapped label, joined.
     static void SetText(QLabel* label, const QString& text);
-
-  private:
-    static bool MayBreak(QChar before, QChar after, bool japanese);
-    static bool StartsPhrase(QChar after);
-    static void MarkQuotedNames(const QString& text, QList<bool>* quoted);
 };
 
 }  // namespace krm

@@ -7,6 +7,7 @@
 #include "framework/win32/CDialogFace.h"
 #include "framework/win32/CDialogWindow.h"
 #include "framework/win32/CIconResource.h"
+#include "framework/win32/CStaticTextLayout.h"
 #include "framework/win32/WindowsApi.h"
 #include "platform/win/WideText.h"
 
@@ -180,7 +181,8 @@ bool CDialog::HasDlgItem(int id) const {
     return HasWindow() && GetDlgItem(window_->hwnd, id) != nullptr;
 }
 
-// Windows breaks the lines of a static text itself.
+// A static text is laid out as in the Qt face: Japanese and Chinese line breaks, and a smaller
+// font for a text that does not show whole.
 void CDialog::SetDlgItemText(int id, const std::string& text) {
     if (!HasDlgItem(id)) {
         return;
@@ -193,7 +195,12 @@ void CDialog::SetDlgItemText(int id, const std::string& text) {
         ShowFromStart(control);
         return;
     }
-    SetWindowTextW(control, wide.c_str());
+    if (CStaticTextLayout::IsText(control)) {
+        window_->writtenTexts[id] = wide;
+        CStaticTextLayout::Show(control, wide, window_->fonts);
+    } else {
+        SetWindowTextW(control, wide.c_str());
+    }
     RefreshControlColor(id);
 }
 
@@ -205,7 +212,9 @@ std::string CDialog::GetDlgItemText(int id) const {
     if (IsIcon(control) || IsClass(control, PROGRESS_CLASSW)) {
         return std::string();
     }
-    return TextOf(control);
+    const auto written = window_->writtenTexts.find(id);
+    return written != window_->writtenTexts.end() ? WideText::ToUtf8(written->second)
+                                                  : TextOf(control);
 }
 
 void CDialog::EnableDlgItem(int id, bool enable) {
@@ -282,6 +291,11 @@ void CDialog::SetDlgItemFontWeight(int id, int weight) {
     font.lfWeight = std::clamp(weight, 1, 1000);
     if (HFONT made = window_->fonts.Derived(font)) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    }
+    // A bolder font may no longer fit the text the control shows.
+    const auto written = window_->writtenTexts.find(id);
+    if (written != window_->writtenTexts.end()) {
+        CStaticTextLayout::Show(control, written->second, window_->fonts);
     }
 }
 

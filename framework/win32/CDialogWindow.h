@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "framework/CDialog.h"
 #include "framework/win32/CControlFonts.h"
 #include "framework/win32/WindowsApi.h"
@@ -17,6 +20,8 @@ struct CDialog::Window {
     CControlFonts fonts;
     int nextCloneId = kFirstCloneId;
     int systemMenuItems = -1;  // the system's own items in the window's system menu
+    // The static texts as written, before CStaticTextLayout broke their lines.
+    std::map<int, std::wstring> writtenTexts;
 };
 
 }  // namespace krm

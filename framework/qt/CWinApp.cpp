@@ -7,25 +7,7 @@
 #include "framework/qt/CIconResource.h"
 
 namespace krm {
-namespace {
-
-CWinApp* current = nullptr;
-
-}  // namespace
-
-CWinApp::CWinApp() {
-    current = this;
-}
-
-CWinApp::~CWinApp() {
-    if (current == this) {
-        current = nullptr;
-    }
-}
-
-CWinApp* CWinApp::Current() {
-    return current;
-}
+namespace {}  // namespace
 
 int CWinApp::Run() {
     // Closing a window never ends the program by itself: only a quit request does.

@@ -6,8 +6,6 @@
 namespace krm {
 namespace {
 
-CWinApp* current = nullptr;
-
 // The dialog a message is for, when it is one of the program's: it gets the dialog keys (Tab,
 // Enter, Esc, mnemonics) before the message is dispatched.
 HWND DialogOf(const MSG& message) {
@@ -19,20 +17,6 @@ HWND DialogOf(const MSG& message) {
 }
 
 }  // namespace
-
-CWinApp::CWinApp() {
-    current = this;
-}
-
-CWinApp::~CWinApp() {
-    if (current == this) {
-        current = nullptr;
-    }
-}
-
-CWinApp* CWinApp::Current() {
-    return current;
-}
 
 int CWinApp::Run() {
     if (InitInstance()) {

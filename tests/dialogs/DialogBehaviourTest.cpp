@@ -106,9 +106,16 @@ class DialogBehaviourTest : public ::testing::Test {
     }
 
     std::string Status() { return Driver().Control(kMainTitle, CMainDlg::kStatusLine).text; }
-    bool StatusBecomes(const std::string& text) {
-        return Driver().WaitUntil([&] { return Driver().ProgramEnded() || Status() == text; }) &&
-               !Driver().ProgramEnded();
+    ::testing::AssertionResult StatusBecomes(const std::string& text) {
+        if (Driver().WaitUntil([&] { return Driver().ProgramEnded() || Status() == text; }) &&
+            !Driver().ProgramEnded()) {
+            return ::testing::AssertionSuccess();
+        }
+        if (Driver().ProgramEnded()) {
+            return ::testing::AssertionFailure()
+                   << "the program ended with " << Driver().ExitCode();
+        }
+        return ::testing::AssertionFailure() << "the status line says \"" << Status() << "\"";
     }
     bool ProgramEndsWith(int code) {
         return Driver().WaitUntil([&] { return Driver().ProgramEnded(); }) &&

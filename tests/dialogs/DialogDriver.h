@@ -70,7 +70,9 @@ class DialogDriver {
     bool ProgramEnded() const { return ended_.load(); }
     int ExitCode() const { return exitCode_.load(); }
 
-    static constexpr uint32_t kDefaultLimitMs = 200000;
+    // Long enough for a whole update under the sanitizers on a loaded machine at 20 times speed:
+    // only a failing test waits it out.
+    static constexpr uint32_t kDefaultLimitMs = 600000;
     // How long a program may take to end after its script; then it is ended.
     static constexpr uint32_t kEndLimitMs = 60000;
     // The exit code of a program the script left running.

@@ -5,9 +5,10 @@
 # accepted (a click on "Accept", Enter); the panel's "Ten times faster" is clicked, so the update's
 # fixed pauses take a tenth of their real time; F1 opens About and Esc closes it; a click on Start
 # starts the update; the main window's status line says "Firmware has been updated."; the panel
-# shows the device with new versions; Esc ends the program with exit code 2. Control texts are read
-# with win-window-texts (WM_GETTEXT from another process). First, the real krm2468-updater.exe (no
-# device under wine) must map its licence window and end with exit code 2 on Esc.
+# shows the device with new versions; a click on the finished window's "Close" ends the program
+# with exit code 2. Control texts are read with win-window-texts (WM_GETTEXT from another
+# process). First, the real krm2468-updater.exe (no device under wine) must map its licence window
+# and end with exit code 2 on Esc.
 # KRM_WINDOW_SHOTS=DIR keeps a screenshot of the licence, main, progress and finished windows there.
 set -euo pipefail
 wine=$1 updater=$2 texts=$3 real=$4
@@ -73,9 +74,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     }
     shot() { [[ -z $shots ]] || xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$1.png"; }
 
-    ended_with() {  # $1: the exit code the program must end with, within 5 s
+    ended_with() {  # $1: the exit code the program must end with, within 5 s; $2: what ended it
         for _ in $(seq 1 50); do running || break; sleep 0.1; done
-        running && fail "Esc did not end the program"
+        running && fail "$2 did not end the program"
         status=0
         wait $pid || status=$?
         echo "exit code $status"
@@ -85,7 +86,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     [[ -n $(focused_window "KRM-2468 Licensing Agreement") ]] ||
         fail "krm2468-updater.exe: the licence window never had the focus"
     keys Escape
-    ended_with 2
+    ended_with 2 Esc
     # Wine writes to a file, not a pipe: its server inherits the output and keeps a pipe open.
     "$wine" "$updater" >"$work/updater.txt" 2>&1 & pid=$!
     licence=$(focused_window "KRM-2468 Licensing Agreement")
@@ -128,6 +129,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     echo "device: $versions"
     [[ -n $versions && $versions != "UAMC 3.12, FWUP 3.12" ]] || fail "the device kept its versions"
     focused_window "KRM-2468 FW-Updater" >/dev/null
-    keys Escape
-    ended_with 2
+    controls "KRM-2468 FW-Updater" | grep -qE "^1006 .*Close\$" ||
+        fail "the finished window has no \"Close\": $(controls "KRM-2468 FW-Updater" | tr "\n" "|")"
+    click "KRM-2468 FW-Updater" 1006
+    ended_with 2 "Close"
 ' _ "$wine" "$updater" "$texts" "$work" "$real"

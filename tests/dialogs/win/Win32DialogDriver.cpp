@@ -317,9 +317,12 @@ bool Win32DialogDriver::PictureOf(const std::string& showing, const std::string&
     if (window == nullptr || !GetWindowRect(window, &place)) {
         return false;
     }
-    // Every control painted before the screen is read.
+    // Every control painted before the screen is read, and on the screen: wine copies a window's
+    // painting to the display when the thread waits for messages, so a wait that ends at once
+    // hands it over.
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
     const int width = place.right - place.left;
     const int height = place.bottom - place.top;
     BITMAPINFOHEADER header{};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "framework/win32/DialogMessages.h"
 #include "platform/win/WideText.h"
 
 namespace krm::test {
@@ -26,15 +27,6 @@ bool IsStatic(HWND control) {
     std::array<wchar_t, 32> name{};
     GetClassNameW(control, name.data(), static_cast<int>(name.size()));
     return CompareStringOrdinal(name.data(), -1, L"Static", -1, TRUE) == CSTR_EQUAL;
-}
-
-// The window a message is for, when it belongs to a dialog: the dialog keys go first.
-HWND DialogOf(const MSG& message) {
-    const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    return root != nullptr &&
-                   GetClassLongPtrW(root, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG)
-               ? root
-               : nullptr;
 }
 
 struct TitleSearch {
@@ -159,12 +151,7 @@ void Win32DialogDriver::PumpOnce() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        const HWND dialog = DialogOf(message);
-        if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        DispatchWithDialogKeys(message);
     }
 }
 

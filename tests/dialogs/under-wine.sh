@@ -16,14 +16,9 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
 fi
 
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+bash "$(dirname "$0")/../support/own-xvfb.sh" --openbox bash -c '
     wine=$1 tests=$2 out=$3
     shift 3
-    openbox >/dev/null 2>&1 &
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
     # Wine writes to a file, not a pipe: its server inherits the output and keeps a pipe open.
     "$wine" "$tests" "$@" >"$out" 2>&1
 ' _ "$wine" "$tests" "$work/out.txt" "$@" || status=$?

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
 
 missing=()
-for tool in xvfb-run openbox xdotool dbus-run-session dbus-send; do
+for tool in Xvfb openbox xdotool dbus-run-session dbus-send; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -x $launcher ]] || missing+=(at-spi2-core)
@@ -24,19 +24,17 @@ chmod 700 "$runtime"
 # Qt offers its accessibility tree only when asked; nothing here runs a screen reader to ask.
 export XDG_RUNTIME_DIR=$runtime LC_ALL=C QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+dbus-run-session -- bash "$here/../support/own-xvfb.sh" --openbox bash -c '
     set -u
     demo=$1 helper=$2 launcher=$3
-    openbox >/dev/null 2>&1 & wm=$!
     "$launcher" --launch-immediately >/dev/null 2>&1 & bus=$!
-    cleanup() { kill $wm $bus 2>/dev/null; }
-    trap cleanup EXIT
+    trap "kill $bus 2>/dev/null" EXIT
     owned() {
         dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
             org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true
     }
     for _ in $(seq 1 100); do
-        owned && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        owned && break
         sleep 0.1
     done
     owned || { echo "FAIL: the accessibility bus never started"; exit 1; }

@@ -12,13 +12,8 @@ trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime LC_ALL=C QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+bash "$(dirname "$0")/../support/own-xvfb.sh" --openbox bash -c '
     set -u
-    openbox >/dev/null 2>&1 &
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
     "$1" & pid=$!
     fail() { echo "FAIL: $*" >&2; kill $pid 2>/dev/null; exit 1; }
     # The window named $1, once it is mapped and has the keyboard focus.

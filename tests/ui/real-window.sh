@@ -19,7 +19,7 @@ trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime LC_ALL=C QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+bash "$(dirname "$0")/../support/own-xvfb.sh" bash -c '
     "$1" & pid=$!
     for _ in $(seq 1 200); do
         if xwininfo -root -tree 2>/dev/null | grep -q "\"KRM-2468 Licensing Agreement\""; then

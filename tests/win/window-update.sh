@@ -25,14 +25,9 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wineboot --init >"$work/boot.txt" 2>&1 || { cat "$work/boot.txt" >&2; exit 1; }
 fi
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+bash "$(dirname "$0")/../support/own-xvfb.sh" --openbox bash -c '
     set -u
     wine=$1 updater=$2 texts=$3 work=$4 real=$5 shots=${KRM_WINDOW_SHOTS:-}
-    openbox >/dev/null 2>&1 &
-    for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
     "$wine" "$real" >"$work/real.txt" 2>&1 & pid=$!
     fail() {
         echo "FAIL: $*" >&2

@@ -29,13 +29,8 @@ status=0
 for language in en:C.UTF-8 ja:ja_JP.UTF-8 zh:zh_CN.UTF-8; do
     name=${language%%:*} locale=${language#*:}
     mkdir -p "$work/$name"
-    LOCPATH=$work/locales LANG=$locale LC_ALL=$locale xvfb-run -a -s "-screen 0 1024x768x24" \
+    LOCPATH=$work/locales LANG=$locale LC_ALL=$locale bash "$(dirname "$0")/../../support/own-xvfb.sh" --openbox \
         bash -c '
-            openbox >/dev/null 2>&1 &
-            for _ in $(seq 1 100); do
-                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-                sleep 0.1
-            done
             wine "$1" "$2" >"$3" 2>&1
         ' _ "$shots" "$work/$name" "$work/$name.txt" || status=1
     wineserver -k 2>/dev/null || true

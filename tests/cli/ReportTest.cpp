@@ -105,7 +105,7 @@ TEST_F(ReportTest, ReportHoldsTheDeviceButNoSerialNumber) {
     EXPECT_EQ(text.find("\"" + host + "\""), std::string::npos) << host;
 }
 
-struct UpdateCase {
+struct ReportedUpdateCase {
     const char* name;
     const char* faults;
     int exitCode;
@@ -113,12 +113,13 @@ struct UpdateCase {
     const char* decidedIn;
 };
 
-class UpdateReportTest : public ReportTest, public testing::WithParamInterface<UpdateCase> {};
+class UpdateReportTest : public ReportTest,
+                         public testing::WithParamInterface<ReportedUpdateCase> {};
 
 // Written when the update ends, whatever its result: its steps in order, each with the time it
 // began, and the result in the step it was decided in.
 TEST_P(UpdateReportTest, HoldsTheStepsAndTheResult) {
-    const UpdateCase& c = GetParam();
+    const ReportedUpdateCase& c = GetParam();
     const fs::path file = dir_ / "update.json";
     const ToolCall call =
         ToolCall::Run({std::string("--emulate=speedup=100,") + c.faults, "--json", "update",
@@ -159,9 +160,11 @@ TEST_P(UpdateReportTest, HoldsTheStepsAndTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, UpdateReportTest,
-    testing::Values(UpdateCase{"Updated", "restart-ms=100", 0, 0, "confirming"},
-                    UpdateCase{"UnpluggedAtABlock", "unplug=block:1", 1, -11, "writing"}),
-    [](const testing::TestParamInfo<UpdateCase>& param) { return std::string(param.param.name); });
+    testing::Values(ReportedUpdateCase{"Updated", "restart-ms=100", 0, 0, "confirming"},
+                    ReportedUpdateCase{"UnpluggedAtABlock", "unplug=block:1", 1, -11, "writing"}),
+    [](const testing::TestParamInfo<ReportedUpdateCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace krm::test

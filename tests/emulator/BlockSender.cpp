@@ -8,7 +8,6 @@ namespace krm {
 
 namespace {
 
-constexpr uint8_t kWrite = 0;
 constexpr size_t kBlockSize = 4096;
 
 void PutLe(std::vector<uint8_t>& bytes, uint32_t value, size_t width) {
@@ -33,14 +32,14 @@ std::optional<HostAnswer> BlockSender::StartComponent(uint8_t target, uint32_t l
     std::vector<uint8_t> payload = {target};
     PutLe(payload, length, 4);
     PutLe(payload, checksum, 2);
-    return host_.Exchange(kWrite, kComponentStart, 0, payload);
+    return host_.Exchange(ModelHost::kWrite, kComponentStart, 0, payload);
 }
 
 std::optional<HostAnswer> BlockSender::StartSubFile(std::span<const uint8_t> payload) {
     std::vector<uint8_t> start;
     PutLe(start, static_cast<uint32_t>(payload.size()), 4);
     PutLe(start, Checksum(payload), 2);
-    return host_.Exchange(kWrite, kSubFileStart, 0, start);
+    return host_.Exchange(ModelHost::kWrite, kSubFileStart, 0, start);
 }
 
 std::optional<HostAnswer> BlockSender::Block(std::span<const uint8_t> image, uint32_t offset,
@@ -55,7 +54,7 @@ std::optional<HostAnswer> BlockSender::RawBlock(uint32_t offset, std::span<const
     PutLe(payload, offset, 4);
     PutLe(payload, checksum, 2);
     payload.insert(payload.end(), bytes.begin(), bytes.end());
-    return host_.Exchange(kWrite, opcode, 0, payload);
+    return host_.Exchange(ModelHost::kWrite, opcode, 0, payload);
 }
 
 std::vector<HostAnswer> BlockSender::AllBlocks(std::span<const uint8_t> image, uint16_t opcode) {
@@ -74,7 +73,7 @@ std::vector<HostAnswer> BlockSender::AllBlocks(std::span<const uint8_t> image, u
 }
 
 std::optional<HostAnswer> BlockSender::Finish() {
-    return host_.Exchange(kWrite, kComponentFinish, 0);
+    return host_.Exchange(ModelHost::kWrite, kComponentFinish, 0);
 }
 
 bool BlockSender::WriteComponent(uint8_t target, std::span<const uint8_t> image) {

@@ -9,9 +9,6 @@
 namespace krm {
 namespace {
 
-constexpr uint8_t kWrite = 0;
-constexpr uint8_t kRead = 2;
-
 uint8_t Detail(ModelRefusal reason) {
     return static_cast<uint8_t>(reason);
 }
@@ -29,7 +26,7 @@ class ComponentLoaderTest : public testing::Test {
     }
 
     void RestartInto(uint8_t value) {
-        ASSERT_TRUE(host.Request(kWrite, 0x0001, value));
+        ASSERT_TRUE(host.Request(ModelHost::kWrite, 0x0001, value));
         host.Drain();
     }
 
@@ -61,7 +58,8 @@ TEST_P(ComponentImageTest, StoresTheImageAndReportsItsVersionAfterTheRestart) {
     RestartInto(1);
     EXPECT_EQ(model.Mode(), ModelMode::Normal);
     EXPECT_EQ(model.Version(kind), image.version);
-    const auto answer = host.Exchange(kRead, 0x0006, CComponentTargets::SelectorOfKind(kind));
+    const auto answer =
+        host.Exchange(ModelHost::kRead, 0x0006, CComponentTargets::SelectorOfKind(kind));
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::string(answer->payload.begin(), answer->payload.begin() + image.version.size()),
               image.version);
@@ -212,7 +210,7 @@ class StartRefusalTest : public ComponentLoaderTest,
                          public testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartRefusalTest, RefusesTheStart) {
-    const auto answer = host.Exchange(kWrite, 0x0900, 0, GetParam().payload);
+    const auto answer = host.Exchange(ModelHost::kWrite, 0x0900, 0, GetParam().payload);
     EXPECT_EQ(answer->status, kModelStatusRefused);
     EXPECT_EQ(answer->statusDetail, Detail(GetParam().reason));
 }

@@ -7,8 +7,6 @@
 namespace krm {
 namespace {
 
-constexpr uint8_t kWrite = 0;
-constexpr uint8_t kRead = 2;
 constexpr uint16_t kRestart = 0x0001;
 
 using Type = HostEvent::Type;
@@ -65,7 +63,7 @@ TEST_P(NakAttemptTest, RefusesExactlyTheChosenAttempts) {
         WithFaults(AnswerFault(ModelAnswerFault::Nak, 0x0002, plan.attempt, plan.count)));
     ModelHost host(model);
     for (size_t index = 0; index < plan.refused.size(); ++index) {
-        const auto answer = host.Exchange(kWrite, 0x0002, static_cast<uint8_t>(index));
+        const auto answer = host.Exchange(ModelHost::kWrite, 0x0002, static_cast<uint8_t>(index));
         ASSERT_TRUE(answer);
         const bool refused = answer->status == kModelStatusRefused;
         EXPECT_EQ(refused, plan.refused[index]) << "attempt " << index + 1;
@@ -73,7 +71,7 @@ TEST_P(NakAttemptTest, RefusesExactlyTheChosenAttempts) {
             EXPECT_EQ(answer->statusDetail, static_cast<uint8_t>(ModelRefusal::Injected));
         }
     }
-    EXPECT_EQ(host.Exchange(kRead, 0x0000, 0, std::vector<uint8_t>(3))->status, 0)
+    EXPECT_EQ(host.Exchange(ModelHost::kRead, 0x0000, 0, std::vector<uint8_t>(3))->status, 0)
         << "other opcodes are not counted";
 }
 
@@ -85,16 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Attempts, NakAttemptTest,
 TEST(FaultPlan, NakedRequestHasNoEffect) {
     CDeviceModel model(WithFaults(AnswerFault(ModelAnswerFault::Nak, 0x0002)));
     ModelHost host(model);
-    ASSERT_EQ(host.Exchange(kWrite, 0x0002, 0x11)->status, kModelStatusRefused);
-    EXPECT_NE(host.Exchange(kRead, 0x0002, 0)->value, 0x11);
-    ASSERT_EQ(host.Exchange(kWrite, 0x0002, 0x22)->status, 0);
-    EXPECT_EQ(host.Exchange(kRead, 0x0002, 0)->value, 0x22);
+    ASSERT_EQ(host.Exchange(ModelHost::kWrite, 0x0002, 0x11)->status, kModelStatusRefused);
+    EXPECT_NE(host.Exchange(ModelHost::kRead, 0x0002, 0)->value, 0x11);
+    ASSERT_EQ(host.Exchange(ModelHost::kWrite, 0x0002, 0x22)->status, 0);
+    EXPECT_EQ(host.Exchange(ModelHost::kRead, 0x0002, 0)->value, 0x22);
 }
 
 TEST(FaultPlan, NakedRestartDoesNotRestart) {
     CDeviceModel model(WithFaults(AnswerFault(ModelAnswerFault::Nak, kRestart)));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
     host.Drain();
     EXPECT_EQ(TypesOf(host.events), std::vector{Type::Answer});
     EXPECT_EQ(model.Mode(), ModelMode::Normal);
@@ -103,16 +101,16 @@ TEST(FaultPlan, NakedRestartDoesNotRestart) {
 TEST(FaultPlan, DroppedAnswerStillTakesEffect) {
     CDeviceModel model(WithFaults(AnswerFault(ModelAnswerFault::Drop, 0x0002)));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, 0x0002, 0x33));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, 0x0002, 0x33));
     host.Drain();
     EXPECT_TRUE(host.events.empty());
-    EXPECT_EQ(host.Exchange(kRead, 0x0002, 0)->value, 0x33);
+    EXPECT_EQ(host.Exchange(ModelHost::kRead, 0x0002, 0)->value, 0x33);
 }
 
 TEST(FaultPlan, DroppedRestartAnswerStillRestarts) {
     CDeviceModel model(WithFaults(AnswerFault(ModelAnswerFault::Drop, kRestart)));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
     host.Drain();
     EXPECT_EQ(TypesOf(host.events), (std::vector{Type::Unplug, Type::Replug}));
     EXPECT_EQ(model.ProductId(), kModelProductUpdate);
@@ -131,13 +129,13 @@ TEST_P(SpoiledAnswerTest, ChangesOnlyTheChosenField) {
     const auto& spoil = GetParam();
     CDeviceModel model(WithFaults(AnswerFault(spoil.fault, 0x0006)));
     ModelHost host(model);
-    const auto answer = host.Exchange(kRead, 0x0006, 33);
+    const auto answer = host.Exchange(ModelHost::kRead, 0x0006, 33);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 0);
     EXPECT_EQ(answer->kind, spoil.kind);
     EXPECT_EQ(answer->opcode, spoil.opcode);
     EXPECT_EQ(answer->payload.size(), spoil.length);
-    const auto next = host.Exchange(kRead, 0x0006, 33);
+    const auto next = host.Exchange(ModelHost::kRead, 0x0006, 33);
     EXPECT_EQ(next->kind, 3);
     EXPECT_EQ(next->payload.size(), 16u) << "the next attempt is sound";
 }
@@ -154,7 +152,7 @@ TEST(FaultPlan, VersionsFailInEveryMode) {
     settings.versionsInUpdateMode = true;
     CDeviceModel model(settings);
     ModelHost host(model);
-    const auto answer = host.Exchange(kRead, 0x0006, 0);
+    const auto answer = host.Exchange(ModelHost::kRead, 0x0006, 0);
     EXPECT_EQ(answer->status, kModelStatusRefused);
     EXPECT_EQ(answer->kind, 3);
 }
@@ -164,7 +162,7 @@ TEST(FaultPlan, NeverReturningInUpdateModeComesBackInNormalMode) {
     faults.neverReturnInUpdateMode = true;
     CDeviceModel model(WithFaults(faults, ModelMode::Normal));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
     host.Drain();
     ASSERT_EQ(TypesOf(host.events), (std::vector{Type::Answer, Type::Unplug, Type::Replug}));
     EXPECT_EQ(host.events[2].productId, kModelProductNormal);
@@ -182,14 +180,14 @@ class RestartUnplugTest : public testing::TestWithParam<UnplugCase> {};
 TEST_P(RestartUnplugTest, LeavesTheBusAndStaysAway) {
     CDeviceModel model(WithFaults(Unplug(GetParam().point)));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
     host.Drain();
     EXPECT_EQ(TypesOf(host.events), GetParam().events);
     EXPECT_FALSE(model.IsOnBus());
 
     model.Plug();
     host.events.clear();
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 1));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 1));
     host.Drain();
     EXPECT_EQ(TypesOf(host.events), (std::vector{Type::Answer, Type::Unplug, Type::Replug}))
         << "the fault fires once";
@@ -208,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FaultPlan, RampUnplugComesAfterTheRampDelay) {
     CDeviceModel model(WithFaults(Unplug(ModelUnplugPoint::DuringRamp)));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
     host.Drain();
     ASSERT_EQ(host.events.size(), 4u);
     EXPECT_EQ(host.events[2].productId, kModelProductUpdate);
@@ -247,7 +245,7 @@ TEST_F(TransferFaultTest, StallsAtTheChosenBlockAndTakesNoMoreReports) {
     EXPECT_TRUE(model.IsStalled());
     EXPECT_TRUE(model.IsOnBus());
     EXPECT_FALSE(sender.Block(image, 4096).has_value());
-    EXPECT_FALSE(host.Request(kRead, 0x0006, 33));
+    EXPECT_FALSE(host.Request(ModelHost::kRead, 0x0006, 33));
 }
 
 struct StallEndCase {
@@ -267,7 +265,7 @@ TEST_P(StallEndTest, EndsTheStallAndTheEndpointTakesReportsAgain) {
     ASSERT_TRUE(model.IsStalled());
     GetParam().end(model);
     EXPECT_FALSE(model.IsStalled());
-    EXPECT_EQ(host.Exchange(kWrite, 0x0002, 1)->status, 0);
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, 0x0002, 1)->status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,10 +340,10 @@ TEST_F(TransferFaultTest, DroppedBlockAnswerIsResentAndTaken) {
 TEST(FaultPlanRules, SetFaultsRestartsTheCount) {
     CDeviceModel model;
     ModelHost host(model);
-    ASSERT_EQ(host.Exchange(kWrite, 0x0002, 1)->status, 0);
+    ASSERT_EQ(host.Exchange(ModelHost::kWrite, 0x0002, 1)->status, 0);
     model.SetFaults(AnswerFault(ModelAnswerFault::Nak, 0x0002));
-    EXPECT_EQ(host.Exchange(kWrite, 0x0002, 1)->status, kModelStatusRefused);
-    EXPECT_EQ(host.Exchange(kWrite, 0x0002, 1)->status, 0);
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, 0x0002, 1)->status, kModelStatusRefused);
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, 0x0002, 1)->status, 0);
 }
 
 TEST(FaultPlanRules, FirstCoveringRuleWins) {

@@ -9,9 +9,6 @@
 namespace krm {
 namespace {
 
-constexpr uint8_t kWrite = 0;
-constexpr uint8_t kRead = 2;
-
 class GenericCommandTest : public testing::Test {
   protected:
     static std::vector<uint8_t> Distinct(size_t length, uint8_t seed) {
@@ -59,9 +56,9 @@ TEST_F(GenericCommandTest, EveryStoredPayloadReadsBackThroughItsRead) {
             continue;
         }
         const auto written = Distinct(row.requestLength, static_cast<uint8_t>(row.opcode));
-        ASSERT_EQ(MustExchange(kWrite, row.opcode, 5, written).status, 0);
+        ASSERT_EQ(MustExchange(ModelHost::kWrite, row.opcode, 5, written).status, 0);
         const auto selector = std::span(written).first(read->requestLength);
-        const auto answer = MustExchange(kRead, row.opcode, 5, selector);
+        const auto answer = MustExchange(ModelHost::kRead, row.opcode, 5, selector);
         EXPECT_EQ(answer.payload, written) << std::hex << row.opcode;
         ++pairs;
     }
@@ -77,8 +74,9 @@ TEST_F(GenericCommandTest, EveryStoredValueReadsBackInTheValueByte) {
             continue;
         }
         const auto value = static_cast<uint8_t>(0xA0 + pairs);
-        ASSERT_EQ(MustExchange(kWrite, row.opcode, value).status, 0);
-        EXPECT_EQ(MustExchange(kRead, row.opcode, 0).value, value) << std::hex << row.opcode;
+        ASSERT_EQ(MustExchange(ModelHost::kWrite, row.opcode, value).status, 0);
+        EXPECT_EQ(MustExchange(ModelHost::kRead, row.opcode, 0).value, value)
+            << std::hex << row.opcode;
         ++pairs;
     }
     EXPECT_GT(pairs, 20);
@@ -87,20 +85,21 @@ TEST_F(GenericCommandTest, EveryStoredValueReadsBackInTheValueByte) {
 TEST_F(GenericCommandTest, SelectorsKeepSeparateEntries) {
     const std::vector<uint8_t> first = {1, 0x11};
     const std::vector<uint8_t> second = {2, 0x22};
-    MustExchange(kWrite, 0x000B, 0, first);
-    MustExchange(kWrite, 0x000B, 0, second);
-    EXPECT_EQ(MustExchange(kRead, 0x000B, 0, std::vector<uint8_t>{1}).payload, first);
-    EXPECT_EQ(MustExchange(kRead, 0x000B, 0, std::vector<uint8_t>{2}).payload, second);
-    const auto unwritten = MustExchange(kRead, 0x000B, 0, std::vector<uint8_t>{3}).payload;
+    MustExchange(ModelHost::kWrite, 0x000B, 0, first);
+    MustExchange(ModelHost::kWrite, 0x000B, 0, second);
+    EXPECT_EQ(MustExchange(ModelHost::kRead, 0x000B, 0, std::vector<uint8_t>{1}).payload, first);
+    EXPECT_EQ(MustExchange(ModelHost::kRead, 0x000B, 0, std::vector<uint8_t>{2}).payload, second);
+    const auto unwritten =
+        MustExchange(ModelHost::kRead, 0x000B, 0, std::vector<uint8_t>{3}).payload;
     EXPECT_EQ(unwritten[0], 3) << "an unwritten entry echoes its selector";
 }
 
 TEST_F(GenericCommandTest, UnwrittenReadsAreDeterministicPatterns) {
     CDeviceModel other;
     ModelHost otherHost(other);
-    const auto mine = MustExchange(kRead, 0x0005, 0).payload;
-    const auto theirs = otherHost.Exchange(kRead, 0x0005, 0)->payload;
-    const auto neighbour = MustExchange(kRead, 0x0007, 0).payload;
+    const auto mine = MustExchange(ModelHost::kRead, 0x0005, 0).payload;
+    const auto theirs = otherHost.Exchange(ModelHost::kRead, 0x0005, 0)->payload;
+    const auto neighbour = MustExchange(ModelHost::kRead, 0x0007, 0).payload;
     EXPECT_EQ(mine, theirs);
     EXPECT_NE(std::vector(mine.begin(), mine.begin() + 8), neighbour);
     EXPECT_GT(std::set(mine.begin(), mine.end()).size(), 8u) << "not a constant filler";
@@ -110,26 +109,27 @@ TEST_F(GenericCommandTest, AddressedBytesReadBackAtTheirAddresses) {
     std::vector<uint8_t> write = {0x00, 0x10, 0x00, 0x00, 100, 0};  // address 0x1000, 100 bytes
     const auto data = Distinct(100, 3);
     write.insert(write.end(), data.begin(), data.end());
-    ASSERT_EQ(MustExchange(kWrite, 0x0800, 1, write).status, 0);
+    ASSERT_EQ(MustExchange(ModelHost::kWrite, 0x0800, 1, write).status, 0);
 
     const std::vector<uint8_t> read = {0x20, 0x10, 0x00, 0x00, 50, 0};  // 50 bytes at 0x1020
-    const auto answer = MustExchange(kRead, 0x0800, 1, read);
+    const auto answer = MustExchange(ModelHost::kRead, 0x0800, 1, read);
     ASSERT_EQ(answer.payload.size(), 56u);
     EXPECT_TRUE(std::equal(read.begin(), read.end(), answer.payload.begin()));
     EXPECT_TRUE(std::equal(data.begin() + 32, data.begin() + 82, answer.payload.begin() + 6));
 
-    const auto otherSpace = MustExchange(kRead, 0x0802, 1, read);
+    const auto otherSpace = MustExchange(ModelHost::kRead, 0x0802, 1, read);
     EXPECT_FALSE(std::equal(data.begin() + 32, data.begin() + 82, otherSpace.payload.begin() + 6));
-    const auto empty = MustExchange(kRead, 0x0800, 1, std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
+    const auto empty =
+        MustExchange(ModelHost::kRead, 0x0800, 1, std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
     EXPECT_EQ(empty.payload.size(), 6u);
 }
 
 TEST_F(GenericCommandTest, AddressedTransfersCheckTheirCounts) {
     const std::vector<uint8_t> shortWrite = {0, 0, 0, 0, 10, 0, 1, 2};
-    EXPECT_EQ(MustExchange(kWrite, 0x0800, 0, shortWrite).statusDetail,
+    EXPECT_EQ(MustExchange(ModelHost::kWrite, 0x0800, 0, shortWrite).statusDetail,
               static_cast<uint8_t>(ModelRefusal::BadLength));
     const std::vector<uint8_t> tooMuch = {0, 0, 0, 0, 0xFF, 0xFF};
-    EXPECT_EQ(MustExchange(kRead, 0x0800, 0, tooMuch).statusDetail,
+    EXPECT_EQ(MustExchange(ModelHost::kRead, 0x0800, 0, tooMuch).statusDetail,
               static_cast<uint8_t>(ModelRefusal::BadArgument));
 }
 
@@ -156,21 +156,21 @@ TEST_P(GenericRefusalTest, RefusesWithAFailureStatusAndEchoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, GenericRefusalTest,
-    testing::Values(RefusalCase{kWrite, 0x0806, 0, ModelRefusal::UnknownRequest},
-                    RefusalCase{kRead, 0x0100, 0, ModelRefusal::UnknownRequest},
-                    RefusalCase{kWrite, 0x0018, 3, ModelRefusal::BadLength},
-                    RefusalCase{kWrite, 0x0018, 5, ModelRefusal::BadLength},
-                    RefusalCase{kRead, 0x000B, 0, ModelRefusal::BadLength},
-                    RefusalCase{kWrite, 0x0002, 1, ModelRefusal::BadLength},
-                    RefusalCase{kWrite, 0x0001, 2, ModelRefusal::BadLength}));
+    testing::Values(RefusalCase{ModelHost::kWrite, 0x0806, 0, ModelRefusal::UnknownRequest},
+                    RefusalCase{ModelHost::kRead, 0x0100, 0, ModelRefusal::UnknownRequest},
+                    RefusalCase{ModelHost::kWrite, 0x0018, 3, ModelRefusal::BadLength},
+                    RefusalCase{ModelHost::kWrite, 0x0018, 5, ModelRefusal::BadLength},
+                    RefusalCase{ModelHost::kRead, 0x000B, 0, ModelRefusal::BadLength},
+                    RefusalCase{ModelHost::kWrite, 0x0002, 1, ModelRefusal::BadLength},
+                    RefusalCase{ModelHost::kWrite, 0x0001, 2, ModelRefusal::BadLength}));
 
 TEST_F(GenericCommandTest, ModeReadTellsTheMode) {
-    EXPECT_EQ(MustExchange(kRead, 0x0001, 0).value, 1);
+    EXPECT_EQ(MustExchange(ModelHost::kRead, 0x0001, 0).value, 1);
     ModelSettings settings;
     settings.mode = ModelMode::Update;
     CDeviceModel loader(settings);
     ModelHost loaderHost(loader);
-    EXPECT_EQ(loaderHost.Exchange(kRead, 0x0001, 0)->value, 0);
+    EXPECT_EQ(loaderHost.Exchange(ModelHost::kRead, 0x0001, 0)->value, 0);
 }
 
 }  // namespace

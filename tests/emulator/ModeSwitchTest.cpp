@@ -5,8 +5,6 @@
 namespace krm {
 namespace {
 
-constexpr uint8_t kWrite = 0;
-constexpr uint8_t kRead = 2;
 constexpr uint16_t kRestart = 0x0001;
 constexpr uint16_t kVersion = 0x0006;
 
@@ -42,7 +40,7 @@ TEST_P(RestartTest, AnswersLeavesTheBusAndReturnsInTheNamedMode) {
     const auto& expected = GetParam();
     CDeviceModel model(WithMode(expected.from, expected.normalProduct));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, expected.value));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, expected.value));
     host.Drain();
 
     ASSERT_EQ(TypesOf(host.events), (std::vector{Type::Answer, Type::Unplug, Type::Replug}));
@@ -70,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModeSwitch, OtherRestartValuesAreRefused) {
     CDeviceModel model;
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 2));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 2));
     host.Drain();
     ASSERT_EQ(TypesOf(host.events), std::vector{Type::Answer});
     EXPECT_EQ(host.events[0].answer.statusDetail, static_cast<uint8_t>(ModelRefusal::BadArgument));
@@ -80,28 +78,28 @@ TEST(ModeSwitch, OtherRestartValuesAreRefused) {
 TEST(ModeSwitch, TakesNoRequestsWhileRestartingAndNoReportsWhileAway) {
     CDeviceModel model;
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
-    ASSERT_TRUE(host.Request(kRead, 0x0002, 0)) << "still on the bus, but going down";
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x0002, 0)) << "still on the bus, but going down";
     ASSERT_TRUE(host.Step());  // the answer
     ASSERT_TRUE(host.Step());  // unplug
     EXPECT_FALSE(model.IsOnBus());
-    EXPECT_FALSE(host.Request(kRead, 0x0002, 0));
+    EXPECT_FALSE(host.Request(ModelHost::kRead, 0x0002, 0));
     EXPECT_FALSE(model.SendNotification(host.now, 1, 1));
     host.Drain();
     EXPECT_EQ(TypesOf(host.events), (std::vector{Type::Answer, Type::Unplug, Type::Replug}));
-    EXPECT_EQ(host.Exchange(kRead, 0x0002, 0)->status, 0) << "answers again once back";
+    EXPECT_EQ(host.Exchange(ModelHost::kRead, 0x0002, 0)->status, 0) << "answers again once back";
 }
 
 TEST(ModeSwitch, OperatorUnplugLosesARestartInProgress) {
     CDeviceModel model;
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kWrite, kRestart, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, kRestart, 0));
     model.Unplug();
     EXPECT_FALSE(model.NextOutputInMs(host.now).has_value());
     model.SetMode(ModelMode::Update);
     model.Plug();
     EXPECT_EQ(model.ProductId(), kModelProductUpdate);
-    EXPECT_EQ(host.Exchange(kRead, 0x0001, 0)->value, 0);
+    EXPECT_EQ(host.Exchange(ModelHost::kRead, 0x0001, 0)->value, 0);
 }
 
 struct SelectorCase {
@@ -116,7 +114,7 @@ TEST_P(VersionReadTest, AnswersTheComponentTextZeroPadded) {
     settings.versions = {"0.01", "1.23", "2.34", "3.45", "56"};
     CDeviceModel model(settings);
     ModelHost host(model);
-    const auto answer = host.Exchange(kRead, kVersion, GetParam().selector);
+    const auto answer = host.Exchange(ModelHost::kRead, kVersion, GetParam().selector);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->kind, 3);
     EXPECT_EQ(answer->status, 0);
@@ -135,20 +133,21 @@ TEST(VersionRead, UnknownSelectorIsRefused) {
     CDeviceModel model;
     ModelHost host(model);
     for (int selector : {2, 31, 35, 255}) {
-        EXPECT_EQ(host.Exchange(kRead, kVersion, static_cast<uint8_t>(selector))->statusDetail,
-                  static_cast<uint8_t>(ModelRefusal::BadArgument));
+        EXPECT_EQ(
+            host.Exchange(ModelHost::kRead, kVersion, static_cast<uint8_t>(selector))->statusDetail,
+            static_cast<uint8_t>(ModelRefusal::BadArgument));
     }
 }
 
 TEST(VersionRead, TheLoaderKnowsNoVersionsUnlessConfigured) {
     CDeviceModel loader(WithMode(ModelMode::Update));
     ModelHost host(loader);
-    const auto refused = host.Exchange(kRead, kVersion, 33);
+    const auto refused = host.Exchange(ModelHost::kRead, kVersion, 33);
     EXPECT_EQ(refused->status, kModelStatusRefused);
     EXPECT_EQ(refused->kind, 3);
 
     loader.SetVersionsInUpdateMode(true);
-    const auto answered = host.Exchange(kRead, kVersion, 33);
+    const auto answered = host.Exchange(ModelHost::kRead, kVersion, 33);
     EXPECT_EQ(answered->status, 0);
     EXPECT_EQ(answered->payload.size(), 16u);
 }
@@ -157,7 +156,7 @@ TEST(VersionRead, SetVersionChangesTheAnswer) {
     CDeviceModel model;
     ModelHost host(model);
     model.SetVersion(2, "9.87");
-    const auto answer = host.Exchange(kRead, kVersion, 32);
+    const auto answer = host.Exchange(ModelHost::kRead, kVersion, 32);
     EXPECT_EQ(std::string(answer->payload.begin(), answer->payload.begin() + 5),
               std::string("9.87\0", 5));
 }

@@ -39,6 +39,10 @@ struct HostEvent {
 // model announces.
 class ModelHost {
   public:
+    // A request's kind: the host writes or reads.
+    static constexpr uint8_t kWrite = 0;
+    static constexpr uint8_t kRead = 2;
+
     explicit ModelHost(CDeviceModel& model, uint32_t startTick = 1000);
 
     // Frames `message` into 0x80/0x81/0x82 reports; false when the model refused one.

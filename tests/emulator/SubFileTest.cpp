@@ -7,9 +7,6 @@
 namespace krm {
 namespace {
 
-constexpr uint8_t kWrite = 0;
-constexpr uint8_t kRead = 2;
-
 class SubFileTest : public testing::Test {
   protected:
     SubFileTest() {
@@ -37,7 +34,7 @@ TEST_F(SubFileTest, EachStepIsAcknowledgedThenCompletedByANotice) {
     SendPayload();
     for (uint8_t step : {uint8_t{7}, uint8_t{3}}) {
         const size_t seen = host.events.size();
-        ASSERT_TRUE(host.Request(kWrite, BlockSender::kSubFileStep, step));
+        ASSERT_TRUE(host.Request(ModelHost::kWrite, BlockSender::kSubFileStep, step));
         host.Drain();
         ASSERT_EQ(host.events.size(), seen + 2);
         const HostEvent& ack = host.events[seen];
@@ -54,11 +51,11 @@ TEST_F(SubFileTest, EachStepIsAcknowledgedThenCompletedByANotice) {
 }
 
 TEST_F(SubFileTest, StepsNeedTheWholeIntactPayload) {
-    EXPECT_EQ(host.Exchange(kWrite, BlockSender::kSubFileStep, 1)->statusDetail,
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, BlockSender::kSubFileStep, 1)->statusDetail,
               static_cast<uint8_t>(ModelRefusal::BadState));
     ASSERT_EQ(sender.StartSubFile(payload)->status, 0);
     ASSERT_EQ(sender.Block(payload, 0, BlockSender::kSubFileBlock)->status, 0);
-    EXPECT_EQ(host.Exchange(kWrite, BlockSender::kSubFileStep, 1)->statusDetail,
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, BlockSender::kSubFileStep, 1)->statusDetail,
               static_cast<uint8_t>(ModelRefusal::BadState));
     EXPECT_TRUE(model.SubFileSteps().empty());
 }
@@ -67,11 +64,11 @@ TEST_F(SubFileTest, StartRefusesAnEmptyOrOversizePayload) {
     const std::vector<uint8_t> empty = {0, 0, 0, 0, 0, 0};
     const std::vector<uint8_t> oversize = {1, 0, 0x10, 0, 0, 0};
     const std::vector<uint8_t> largest = {0, 0, 0x10, 0, 0, 0};
-    EXPECT_EQ(host.Exchange(kWrite, BlockSender::kSubFileStart, 0, empty)->status,
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, BlockSender::kSubFileStart, 0, empty)->status,
               kModelStatusRefused);
-    EXPECT_EQ(host.Exchange(kWrite, BlockSender::kSubFileStart, 0, oversize)->status,
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, BlockSender::kSubFileStart, 0, oversize)->status,
               kModelStatusRefused);
-    EXPECT_EQ(host.Exchange(kWrite, BlockSender::kSubFileStart, 0, largest)->status, 0);
+    EXPECT_EQ(host.Exchange(ModelHost::kWrite, BlockSender::kSubFileStart, 0, largest)->status, 0);
 }
 
 TEST_F(SubFileTest, BadBlockChecksumIsRefused) {
@@ -92,8 +89,8 @@ class ItemByteTest : public SubFileTest, public testing::WithParamInterface<Item
 TEST_P(ItemByteTest, WrittenByteReadsBack) {
     const auto [opcode, value] = GetParam();
     const std::vector<uint8_t> written = {static_cast<uint8_t>(0x5A + value)};
-    ASSERT_EQ(host.Exchange(kWrite, opcode, value, written)->status, 0);
-    const auto read = host.Exchange(kRead, opcode, value);
+    ASSERT_EQ(host.Exchange(ModelHost::kWrite, opcode, value, written)->status, 0);
+    const auto read = host.Exchange(ModelHost::kRead, opcode, value);
     EXPECT_EQ(read->kind, 3);
     EXPECT_EQ(read->payload, written);
 }

@@ -10,9 +10,6 @@
 namespace krm {
 namespace {
 
-constexpr uint8_t kWrite = 0;
-constexpr uint8_t kRead = 2;
-
 ModelSettings Timed(uint32_t reportMs, ModelMode mode = ModelMode::Normal) {
     ModelSettings settings;
     settings.mode = mode;
@@ -25,7 +22,7 @@ ModelSettings Timed(uint32_t reportMs, ModelMode mode = ModelMode::Normal) {
 TEST(Timing, EachAnswerReportTakesTheReportTime) {
     CDeviceModel model(Timed(1));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kRead, 0x001B, 0));  // 181 bytes: three reports
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x001B, 0));  // 181 bytes: three reports
     const uint32_t asked = host.now;
     EXPECT_EQ(model.NextOutputInMs(asked), 2u) << "the request's frame, then the first answer's";
     for (uint32_t report = 1; report <= 3; ++report) {
@@ -38,7 +35,7 @@ TEST(Timing, EachAnswerReportTakesTheReportTime) {
 TEST(Timing, ZeroReportTimeAnswersAtOnce) {
     CDeviceModel model(Timed(0));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kRead, 0x001B, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x001B, 0));
     EXPECT_EQ(model.NextOutputInMs(host.now), 0u);
     EXPECT_TRUE(model.TakeOutput(host.now).has_value());
 }
@@ -46,7 +43,7 @@ TEST(Timing, ZeroReportTimeAnswersAtOnce) {
 TEST(Timing, NothingIsTakenBeforeItIsDue) {
     CDeviceModel model(Timed(5));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kRead, 0x0002, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x0002, 0));
     EXPECT_FALSE(model.TakeOutput(host.now + 9).has_value());
     EXPECT_TRUE(model.TakeOutput(host.now + 10).has_value());
 }
@@ -54,8 +51,8 @@ TEST(Timing, NothingIsTakenBeforeItIsDue) {
 TEST(Timing, AnswersQueueBehindEachOther) {
     CDeviceModel model(Timed(2));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kRead, 0x0002, 0));
-    ASSERT_TRUE(host.Request(kRead, 0x0004 + 0, 0, std::vector<uint8_t>{}));
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x0002, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x0004 + 0, 0, std::vector<uint8_t>{}));
     const uint32_t asked = host.now;
     host.Drain();
     ASSERT_EQ(host.events.size(), 2u);
@@ -86,14 +83,14 @@ TEST_P(FrameTest, BurstOfOutputReportsTakesOneFrameEach) {
 
 TEST_P(FrameTest, OneReportExchangeTakesTwoFrames) {
     const uint32_t asked = host.now;
-    const auto answer = host.Exchange(kRead, 0x0002, 0);
+    const auto answer = host.Exchange(ModelHost::kRead, 0x0002, 0);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->at - asked, 2 * GetParam().reportMs) << "one frame out, one frame in";
 }
 
 TEST_P(FrameTest, LateTakerGetsOneInputReportPerFrame) {
     const uint32_t frameMs = GetParam().reportMs;
-    ASSERT_TRUE(host.Request(kRead, 0x001B, 0));  // three answer reports
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x001B, 0));  // three answer reports
     const uint32_t late = host.now + 100;
     size_t takenAtOnce = 0;
     while (model.TakeOutput(late)) {
@@ -155,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FinishTimeTest,
 TEST(Timing, RestartDelayHoldsAcrossTheTickWrap) {
     CDeviceModel model(Timed(1));
     ModelHost host(model, 0xFFFFFF00u);
-    ASSERT_TRUE(host.Request(kWrite, 0x0001, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kWrite, 0x0001, 0));
     host.Drain();
     ASSERT_EQ(host.events.size(), 3u);
     EXPECT_EQ(host.events[1].at, 0xFFFFFF02u);
@@ -167,7 +164,7 @@ TEST(Timing, RestartDelayHoldsAcrossTheTickWrap) {
 TEST(Timing, UnsolicitedReportsFollowQueuedAnswers) {
     CDeviceModel model(Timed(3));
     ModelHost host(model);
-    ASSERT_TRUE(host.Request(kRead, 0x0002, 0));
+    ASSERT_TRUE(host.Request(ModelHost::kRead, 0x0002, 0));
     ASSERT_TRUE(model.SendNotification(host.now, 1, 9));
     const uint32_t asked = host.now;
     host.Drain();

@@ -16,15 +16,15 @@ namespace krm::test {
 namespace {
 
 // The ramp, the polls, the restart and the finish all run on the sped-up clock.
-constexpr uint32_t kSpeedup = 20;
-constexpr uint32_t kFindDeviceMs = 60'000;
+constexpr uint32_t kSequenceSpeedup = 20;
+constexpr uint32_t kSequenceFindDeviceMs = 60'000;
 // Longer than the longest way to a result: 120 s of waiting for update mode, plus the ramp.
 constexpr uint32_t kSequenceLimitMs = 300'000;
 
-constexpr uint16_t kOpRestart = 0x0001;
-constexpr uint16_t kOpStart = 0x0900;
-constexpr uint8_t kIntoUpdateMode = 0;
-constexpr uint8_t kIntoNormalMode = 1;
+constexpr uint16_t kRestartOpcode = 0x0001;
+constexpr uint16_t kStartOpcode = 0x0900;
+constexpr uint8_t kToUpdateMode = 0;
+constexpr uint8_t kToNormalMode = 1;
 
 struct SequenceCase {
     std::string name;
@@ -51,7 +51,7 @@ class FaultThroughUpdateTest : public ::testing::TestWithParam<SequenceCase> {
     static size_t CountRestarts(const std::vector<TracedMessage>& requests, uint8_t value) {
         return static_cast<size_t>(
             std::count_if(requests.begin(), requests.end(), [value](const TracedMessage& m) {
-                return m.Kind() == 0 && m.Opcode() == kOpRestart && m.Value() == value;
+                return m.Kind() == 0 && m.Opcode() == kRestartOpcode && m.Value() == value;
             }));
     }
 };
@@ -61,14 +61,14 @@ TEST_P(FaultThroughUpdateTest, PostsThePromisedResult) {
     const SequenceCase& c = GetParam();
     EmulatedDeviceRig rig(c.settings);
     ASSERT_TRUE(rig.Configured());
-    rig.SpeedUp(kSpeedup);
+    rig.SpeedUp(kSequenceSpeedup);
     // "UAMC" in three blocks, "FWUP" in one.
     const std::vector<uint8_t> uamc = ComponentBuilder(PackageKind::Uamc, 2 * 4096 + 100).Build();
     const std::vector<uint8_t> fwup = ComponentBuilder(PackageKind::Fwup, 4096).Build();
     {
         CDeviceSession session;
         ASSERT_TRUE(session.Start());
-        ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, kFindDeviceMs));
+        ASSERT_TRUE(session.PumpUntil([&] { return session.LinkOpen(); }, kSequenceFindDeviceMs));
         const auto& versions = session.Versions();
         EXPECT_EQ(std::all_of(versions.begin(), versions.end(),
                               [](const auto& version) { return version.has_value(); }),
@@ -87,11 +87,11 @@ TEST_P(FaultThroughUpdateTest, PostsThePromisedResult) {
         EXPECT_THAT(*session.Result(), ::testing::AnyOfArray(c.results));
     }
     const std::vector<TracedMessage> requests = rig.Trace().Requests();
-    EXPECT_EQ(CountRestarts(requests, kIntoUpdateMode), c.enters);
+    EXPECT_EQ(CountRestarts(requests, kToUpdateMode), c.enters);
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                            [](const TracedMessage& m) { return m.Opcode() == kOpStart; }),
+                            [](const TracedMessage& m) { return m.Opcode() == kStartOpcode; }),
               static_cast<std::ptrdiff_t>(c.starts));
-    EXPECT_EQ(CountRestarts(requests, kIntoNormalMode), c.leaves);
+    EXPECT_EQ(CountRestarts(requests, kToNormalMode), c.leaves);
 }
 
 // clang-format off

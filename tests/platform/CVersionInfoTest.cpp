@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kProductNamePath = "\\StringFileInfo\\040904b0\\ProductName";
 
-std::span<const uint8_t> Bytes(std::string_view text) {
+std::span<const uint8_t> TextBytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
@@ -34,26 +34,26 @@ void ExpectProgramResource(const CVersionInfo& info) {
 TEST(CVersionInfoTest, ResourceAnswersEveryQuery) {
     CVersionInfo info;
     ASSERT_TRUE(
-        info.Load(Bytes("# the program's own version\n"
-                        "\\VarFileInfo\\Translation=0409 04b0\n"
-                        "\\StringFileInfo\\040904b0\\ProductName=KRM-2468 FW-Updater\n"
-                        "\\=2.3.4.5 1.0.4.0")));
+        info.Load(TextBytes("# the program's own version\n"
+                            "\\VarFileInfo\\Translation=0409 04b0\n"
+                            "\\StringFileInfo\\040904b0\\ProductName=KRM-2468 FW-Updater\n"
+                            "\\=2.3.4.5 1.0.4.0")));
     ExpectProgramResource(info);
 }
 
 TEST(CVersionInfoTest, CrlfLineEndsAreNotPartOfTheValues) {
     CVersionInfo info;
     ASSERT_TRUE(
-        info.Load(Bytes("# the program's own version\r\n"
-                        "\\VarFileInfo\\Translation=0409 04b0\r\n"
-                        "\\StringFileInfo\\040904b0\\ProductName=KRM-2468 FW-Updater\r\n"
-                        "\\=2.3.4.5 1.0.4.0\r\n")));
+        info.Load(TextBytes("# the program's own version\r\n"
+                            "\\VarFileInfo\\Translation=0409 04b0\r\n"
+                            "\\StringFileInfo\\040904b0\\ProductName=KRM-2468 FW-Updater\r\n"
+                            "\\=2.3.4.5 1.0.4.0\r\n")));
     ExpectProgramResource(info);
 }
 
 TEST(CVersionInfoTest, MissingEntriesFailAndLeaveTheOutputsAlone) {
     CVersionInfo info;
-    ASSERT_TRUE(info.Load(Bytes("\\StringFileInfo\\041104b0\\ProductName=x\n")));
+    ASSERT_TRUE(info.Load(TextBytes("\\StringFileInfo\\041104b0\\ProductName=x\n")));
     uint16_t language = 7;
     uint16_t codePage = 8;
     EXPECT_FALSE(info.QueryTranslation(&language, &codePage));
@@ -108,7 +108,7 @@ TEST(CVersionInfoTest, FixedEntryIsTwoVersionsOfFourSixteenBitParts) {
         SCOPED_TRACE(test.value);
         CVersionInfo info;
         // A good entry beside the fixed one: a bad fixed entry costs only itself.
-        ASSERT_TRUE(info.Load(Bytes(std::string("\\=") + test.value + "\n\\A\\B=x\n")));
+        ASSERT_TRUE(info.Load(TextBytes(std::string("\\=") + test.value + "\n\\A\\B=x\n")));
         CVersionInfo::FixedVersion fixed;
         ASSERT_EQ(info.QueryFixed(&fixed), test.good);
         if (test.good) {
@@ -117,7 +117,7 @@ TEST(CVersionInfoTest, FixedEntryIsTwoVersionsOfFourSixteenBitParts) {
             EXPECT_EQ(fixed.productVersionMS, test.expected.productVersionMS);
             EXPECT_EQ(fixed.productVersionLS, test.expected.productVersionLS);
         }
-        EXPECT_EQ(info.Load(Bytes(std::string("\\=") + test.value)), test.good)
+        EXPECT_EQ(info.Load(TextBytes(std::string("\\=") + test.value)), test.good)
             << "alone it is the only candidate";
     }
 }
@@ -154,7 +154,7 @@ TEST(CVersionInfoTest, TranslationIsPairsOfFourHexDigits) {
     for (const TranslationCase& test : cases) {
         SCOPED_TRACE(test.value);
         CVersionInfo info;
-        EXPECT_EQ(info.Load(Bytes(std::string("\\VarFileInfo\\Translation=") + test.value)),
+        EXPECT_EQ(info.Load(TextBytes(std::string("\\VarFileInfo\\Translation=") + test.value)),
                   test.good);
         uint16_t language = 0;
         uint16_t codePage = 0;
@@ -225,7 +225,7 @@ TEST(CVersionInfoTest, NothingUsableIsRefused) {
     };
     for (const std::string_view resource : resources) {
         CVersionInfo info;
-        EXPECT_FALSE(info.Load(Bytes(resource))) << resource;
+        EXPECT_FALSE(info.Load(TextBytes(resource))) << resource;
     }
     CVersionInfo info;
     EXPECT_FALSE(info.Load({}));
@@ -234,10 +234,10 @@ TEST(CVersionInfoTest, NothingUsableIsRefused) {
 TEST(CVersionInfoTest, LoadReplacesWhatWasLoaded) {
     CVersionInfo info;
     ASSERT_TRUE(
-        info.Load(Bytes("\\VarFileInfo\\Translation=0409 04b0\n"
-                        "\\StringFileInfo\\040904b0\\ProductName=old\n"
-                        "\\=1.0.4.0 1.0.4.0\n")));
-    ASSERT_TRUE(info.Load(Bytes("\\StringFileInfo\\041104b0\\ProductName=new\n")));
+        info.Load(TextBytes("\\VarFileInfo\\Translation=0409 04b0\n"
+                            "\\StringFileInfo\\040904b0\\ProductName=old\n"
+                            "\\=1.0.4.0 1.0.4.0\n")));
+    ASSERT_TRUE(info.Load(TextBytes("\\StringFileInfo\\041104b0\\ProductName=new\n")));
     uint16_t language = 0;
     uint16_t codePage = 0;
     CVersionInfo::FixedVersion fixed;
@@ -254,15 +254,15 @@ TEST(CVersionInfoTest, LoadReplacesWhatWasLoaded) {
 TEST(CVersionInfoTest, FirstGoodEntryOfAPathCounts) {
     CVersionInfo info;
     ASSERT_TRUE(
-        info.Load(Bytes("\\=1.0.4.0\n"
-                        "\\=3.1.4.1 5.9.2.6\n"
-                        "\\=9.9.9.9 9.9.9.9\n"
-                        "\\VarFileInfo\\Translation=0411\n"
-                        "\\VarFileInfo\\Translation=0411 03a4\n"
-                        "\\VarFileInfo\\Translation=0409 04b0\n"
-                        "\\StringFileInfo\\040904b0\\ProductName=\xff\n"
-                        "\\StringFileInfo\\040904b0\\ProductName=first\n"
-                        "\\StringFileInfo\\040904b0\\ProductName=second\n")));
+        info.Load(TextBytes("\\=1.0.4.0\n"
+                            "\\=3.1.4.1 5.9.2.6\n"
+                            "\\=9.9.9.9 9.9.9.9\n"
+                            "\\VarFileInfo\\Translation=0411\n"
+                            "\\VarFileInfo\\Translation=0411 03a4\n"
+                            "\\VarFileInfo\\Translation=0409 04b0\n"
+                            "\\StringFileInfo\\040904b0\\ProductName=\xff\n"
+                            "\\StringFileInfo\\040904b0\\ProductName=first\n"
+                            "\\StringFileInfo\\040904b0\\ProductName=second\n")));
     CVersionInfo::FixedVersion fixed;
     ASSERT_TRUE(info.QueryFixed(&fixed));
     EXPECT_EQ(fixed.fileVersionMS, 0x00030001u);

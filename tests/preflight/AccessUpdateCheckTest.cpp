@@ -48,7 +48,7 @@ std::string WithVendor(std::string text) {
 
 const std::string kHidraw = R"(SUBSYSTEM=="hidraw", ATTRS{idVendor}=="VID", )";
 
-const RuleCase kCases[] = {
+const RuleCase kRuleCases[] = {
     {"NoRule",
      {},
      {{"50-udev-default.rules", R"(SUBSYSTEM=="input", GROUP="input")"
@@ -176,7 +176,7 @@ TEST_P(AccessUpdateCheckTest, FindsWhetherAnInstalledRuleGrantsUpdateMode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, AccessUpdateCheckTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rules, AccessUpdateCheckTest, ::testing::ValuesIn(kRuleCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AccessUpdateCheck, RootNeedsNoRuleAndTheEmulatedDeviceNone) {

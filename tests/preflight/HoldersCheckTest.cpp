@@ -28,7 +28,7 @@ struct HoldersCase {
     std::vector<std::string> said;  // pieces of the found words
 };
 
-const HoldersCase kCases[] = {
+const HoldersCase kHoldersCases[] = {
     {"NoneHoldsIt",
      {{100, "bash", {"/dev/pts/0", "/dev/hidraw2"}}, {kOwnPid, "krm2468-tool", {kNode}}},
      Verdict::kOk,
@@ -97,7 +97,7 @@ TEST_P(HoldersCheckTest, NamesEveryOtherProcessThatHasTheNodeOpen) {
     EXPECT_EQ(check.fix.empty(), GetParam().verdict == Verdict::kOk) << check.fix;
 }
 
-INSTANTIATE_TEST_SUITE_P(Proc, HoldersCheckTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Proc, HoldersCheckTest, ::testing::ValuesIn(kHoldersCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -26,7 +26,7 @@ struct PowerCase {
     const char* found;
 };
 
-const PowerCase kCases[] = {
+const PowerCase kPowerCases[] = {
     {"Desktop", {}, Verdict::kOk, "no battery found"},
     {"LowOnBattery",
      {{"AC", "Mains", "0", "", ""}, {"BAT0", "Battery", "12", "Discharging", ""}},
@@ -79,7 +79,7 @@ TEST_P(PowerCheckTest, WarnsOnlyOnBatteryWithLittleLeft) {
     EXPECT_EQ(check.fix.empty(), GetParam().verdict == Verdict::kOk) << check.fix;
 }
 
-INSTANTIATE_TEST_SUITE_P(Supplies, PowerCheckTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Supplies, PowerCheckTest, ::testing::ValuesIn(kPowerCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

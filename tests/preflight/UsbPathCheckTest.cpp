@@ -19,7 +19,7 @@ struct UsbCase {
     const char* said;
 };
 
-const UsbCase kCases[] = {
+const UsbCase kUsbCases[] = {
     {"Direct", "1-2", "12", Verdict::kOk, "USB device 1-2, 0 hubs between it and the computer"},
     {"BehindOneHub", "1-1.4", "12", Verdict::kOk, "1 hub between"},
     {"BehindTwoHubs", "1-1.4.2", "12", Verdict::kWarning, "2 hubs between"},
@@ -79,7 +79,7 @@ TEST_P(UsbPathCheckTest, CountsTheHubsAndSaysASpeedOtherThanFullSpeed) {
     EXPECT_EQ(check.fix.empty(), GetParam().verdict == Verdict::kOk) << check.fix;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sysfs, UsbPathCheckTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Sysfs, UsbPathCheckTest, ::testing::ValuesIn(kUsbCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(UsbPathCheck, ANodeMissingFromSysfsIsUnknown) {

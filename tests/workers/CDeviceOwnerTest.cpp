@@ -15,17 +15,17 @@
 namespace krm::test {
 namespace {
 
-constexpr uint32_t kSpeedup = 50;
-constexpr uint16_t kModeOpcode = 0x0001;
+constexpr uint32_t kOwnerSpeedup = 50;
+constexpr uint16_t kRestartOpcode = 0x0001;
 constexpr uint8_t kLeaveUpdateMode = 1;
 constexpr uint32_t kFindDeviceMs = 5000;
-constexpr uint32_t kWholeUpdateMs = 10 * 60 * 1000;
+constexpr uint32_t kOwnerUpdateLimitMs = 10 * 60 * 1000;
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
 class CDeviceOwnerTest : public ::testing::Test {
   protected:
-    void SetUp() override { Clock::SetSpeedup(kSpeedup); }
+    void SetUp() override { Clock::SetSpeedup(kOwnerSpeedup); }
     void TearDown() override { Clock::SetSpeedup(1); }
 
     static Slots SplitOf(const std::vector<uint8_t>& package) {
@@ -37,7 +37,7 @@ class CDeviceOwnerTest : public ::testing::Test {
 
 int LeaveRequests(const EmulatedDeviceRig& rig) {
     int count = 0;
-    for (const auto& request : rig.RequestsOf(kModeOpcode)) {
+    for (const auto& request : rig.RequestsOf(kRestartOpcode)) {
         count += request.Kind() == 0 && request.Value() == kLeaveUpdateMode ? 1 : 0;
     }
     return count;
@@ -60,7 +60,7 @@ TEST_F(CDeviceOwnerTest, SessionEndingDuringAnUpdateClosesTheLinkOnlyAfterTheUpd
             session.StartUpdate(UpdateJob::OfSlots(slots), [&](int, const UpdateState& state) {
                 writing = state.phase == UpdatePhase::kWriting && state.bytesWritten > 0;
             }));
-        ASSERT_TRUE(session.PumpUntil([&] { return writing; }, kWholeUpdateMs));
+        ASSERT_TRUE(session.PumpUntil([&] { return writing; }, kOwnerUpdateLimitMs));
     }
 
     EXPECT_EQ(LeaveRequests(rig), 1) << "the writes were cut off";
@@ -92,7 +92,8 @@ TEST_F(CDeviceOwnerTest, ProgressAddsTheAcceptedBytesOfEveryEntryAndEndsAtTheWho
             writes.push_back(state);
         }
     }));
-    ASSERT_TRUE(session.PumpUntil([&] { return session.Result().has_value(); }, kWholeUpdateMs));
+    ASSERT_TRUE(
+        session.PumpUntil([&] { return session.Result().has_value(); }, kOwnerUpdateLimitMs));
     ASSERT_EQ(session.Result(), 0);
 
     ASSERT_FALSE(percents.empty());

@@ -14,7 +14,7 @@
 namespace krm {
 namespace {
 
-using Result = CUpdateLock::Result;
+using LockResult = CUpdateLock::Result;
 using test::LockHolderProcess;
 
 // Places of this run alone, so that runs side by side never meet; their files go afterwards.
@@ -46,27 +46,27 @@ TEST_F(CUpdateLockTest, SecondHolderInTheSameProcessFindsItTakenButNeverElsewher
     const std::string place = Place("one-process");
     CUpdateLock first;
     CUpdateLock second;
-    ASSERT_EQ(first.Take(place), Result::kTaken);
-    EXPECT_EQ(second.Take(place), Result::kBusy);
+    ASSERT_EQ(first.Take(place), LockResult::kTaken);
+    EXPECT_EQ(second.Take(place), LockResult::kBusy);
     // This process's own update must still reach the device.
     EXPECT_FALSE(CUpdateLock::HeldElsewhere(place));
-    EXPECT_EQ(CUpdateLock().Take(Place("another-device")), Result::kTaken);
+    EXPECT_EQ(CUpdateLock().Take(Place("another-device")), LockResult::kTaken);
 
     first.Release();
-    EXPECT_EQ(second.Take(place), Result::kTaken);
-    EXPECT_EQ(first.Take(place), Result::kBusy);
+    EXPECT_EQ(second.Take(place), LockResult::kTaken);
+    EXPECT_EQ(first.Take(place), LockResult::kBusy);
     second.Release();
     {
         CUpdateLock scoped;
-        ASSERT_EQ(scoped.Take(place), Result::kTaken);
+        ASSERT_EQ(scoped.Take(place), LockResult::kTaken);
     }
-    EXPECT_EQ(first.Take(place), Result::kTaken);
+    EXPECT_EQ(first.Take(place), LockResult::kTaken);
 }
 
 TEST_F(CUpdateLockTest, AnotherProcessFindsItHeld) {
     const std::string place = Place("held-here");
     CUpdateLock held;
-    ASSERT_EQ(held.Take(place), Result::kTaken);
+    ASSERT_EQ(held.Take(place), LockResult::kTaken);
     LockHolderProcess other(place);
     EXPECT_EQ(other.Answer(), "busy");
     LockHolderProcess elsewhere(Place("free-device"));
@@ -83,7 +83,7 @@ TEST_P(CUpdateLockHolderTest, HeldByAnotherProcessUntilItLetsGoOrDies) {
     ASSERT_TRUE(other.Holds()) << other.Answer();
     CUpdateLock here;
     EXPECT_TRUE(CUpdateLock::HeldElsewhere(place));
-    EXPECT_EQ(here.Take(place), Result::kBusy);
+    EXPECT_EQ(here.Take(place), LockResult::kBusy);
     // Testing took nothing: the holder still has it.
     EXPECT_TRUE(CUpdateLock::HeldElsewhere(place));
     EXPECT_FALSE(CUpdateLock::HeldElsewhere(Place("unheld")));
@@ -94,7 +94,7 @@ TEST_P(CUpdateLockHolderTest, HeldByAnotherProcessUntilItLetsGoOrDies) {
         other.Release();
     }
     EXPECT_FALSE(CUpdateLock::HeldElsewhere(place));
-    EXPECT_EQ(here.Take(place), Result::kTaken);
+    EXPECT_EQ(here.Take(place), LockResult::kTaken);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReleasedOrKilled, CUpdateLockHolderTest, ::testing::Bool());
@@ -103,9 +103,9 @@ TEST_F(CUpdateLockTest, LockFileIsAPlainFileEveryUserMayOpenUntilItsHolderLetsGo
     const std::string place = Place("mode");
     const mode_t umaskBefore = umask(022);
     CUpdateLock lock;
-    const Result taken = lock.Take(place);
+    const LockResult taken = lock.Take(place);
     umask(umaskBefore);
-    ASSERT_EQ(taken, Result::kTaken);
+    ASSERT_EQ(taken, LockResult::kTaken);
     struct stat status {};
     ASSERT_EQ(lstat(FileOf(place).c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -122,7 +122,7 @@ TEST_F(CUpdateLockTest, FileLeftByAKilledHolderServesTheNext) {
     killed.Kill();
     ASSERT_TRUE(std::filesystem::exists(FileOf(place)));
     CUpdateLock lock;
-    ASSERT_EQ(lock.Take(place), Result::kTaken);
+    ASSERT_EQ(lock.Take(place), LockResult::kTaken);
     LockHolderProcess other(place);
     EXPECT_EQ(other.Answer(), "busy");
     lock.Release();
@@ -140,14 +140,14 @@ TEST_F(CUpdateLockTest, SymlinkAtTheNameIsNotFollowed) {
     const std::string target = FileOf(Place("target"));
     ASSERT_EQ(symlink(target.c_str(), FileOf(place).c_str()), 0);
     CUpdateLock lock;
-    EXPECT_EQ(lock.Take(place), Result::kFailed);
+    EXPECT_EQ(lock.Take(place), LockResult::kFailed);
     EXPECT_FALSE(CUpdateLock::HeldElsewhere(place));
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(CUpdateLockTest, EmptyPlaceIsNoLock) {
     CUpdateLock lock;
-    EXPECT_EQ(lock.Take(""), Result::kFailed);
+    EXPECT_EQ(lock.Take(""), LockResult::kFailed);
     EXPECT_FALSE(CUpdateLock::HeldElsewhere(""));
 }
 

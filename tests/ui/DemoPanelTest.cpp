@@ -1,6 +1,5 @@
 // The demo's "Emulated device" panel drives the emulated KRM-2468 the window sees.
 #include <QApplication>
-#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -31,6 +30,15 @@ class DemoPanelTest : public UiFixture {
     }
     static bool StartsWith(const std::string& text, const std::string& start) {
         return text.rfind(start, 0) == 0;
+    }
+    // The panel has the keyboard focus and `id` is its focused control, as Tab leaves it: what
+    // is typed next goes there by the keyboard's way.
+    static void FocusPanelControl(CDevicePanel& panel, int id) {
+        QWidget* window = CDialogFace::Widget(panel);
+        window->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }));
+        panel.GotoDlgCtrl(id);
+        ASSERT_EQ(panel.GetFocusedDlgItem(), id);
     }
 };
 
@@ -90,10 +98,9 @@ TEST_F(DemoPanelTest, FaultChosenFromTheListIsArmed) {
     panel.ShowWindow(true);
     EXPECT_EQ(panel.GetComboSelection(CDevicePanel::kFaultList), 0);
     EXPECT_EQ(panel.GetDlgItemText(CDevicePanel::kFaultList), CDevicePanel::kFaults[0].label);
-    QWidget* list = CDialogFace::Control(panel, CDevicePanel::kFaultList);
-    ASSERT_NE(list, nullptr);
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Down);
+    FocusPanelControl(panel, CDevicePanel::kFaultList);
+    UserInput::PressKey(Qt::Key_Down);
+    UserInput::PressKey(Qt::Key_Down);
     EXPECT_EQ(panel.GetComboSelection(CDevicePanel::kFaultList), 2);
     EXPECT_EQ(panel.GetDlgItemText(CDevicePanel::kFaultList), CDevicePanel::kFaults[2].label);
     EXPECT_EQ(LastBlockResult(), 3);
@@ -109,10 +116,9 @@ TEST_F(DemoPanelTest, VersionFieldsTakeFourCharacters) {
     CDevicePanel panel(Device());
     ASSERT_TRUE(panel.Create(nullptr));
     panel.ShowWindow(true);
-    QWidget* field = CDialogFace::Control(panel, CDevicePanel::kUamcEdit);
-    ASSERT_NE(field, nullptr);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, "3.105");
+    FocusPanelControl(panel, CDevicePanel::kUamcEdit);
+    UserInput::PressKey(Qt::Key_A, Qt::ControlModifier);
+    UserInput::TypeText("3.105");
     EXPECT_EQ(panel.GetDlgItemText(CDevicePanel::kUamcEdit), "3.10");
     EXPECT_TRUE(panel.IsDlgItemModified(CDevicePanel::kUamcEdit));
     EXPECT_FALSE(panel.IsDlgItemModified(CDevicePanel::kFwupEdit));
@@ -169,11 +175,9 @@ TEST_F(DemoPanelTest, RefreshKeepsAFieldEditedButNotYetSet) {
     const int fields[] = {CDevicePanel::kUamcEdit, CDevicePanel::kFwupEdit};
     const char* const typed[] = {"3.10", "3.11"};
     for (int i = 0; i < 2; ++i) {
-        QWidget* field = CDialogFace::Control(panel, fields[i]);
-        ASSERT_NE(field, nullptr);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, typed[i]);
+        FocusPanelControl(panel, fields[i]);
+        UserInput::PressKey(Qt::Key_A, Qt::ControlModifier);
+        UserInput::TypeText(typed[i]);
     }
     CDialogFace::Control(panel, fields[1])->clearFocus();
     Device().WithModel([](CDeviceModel& model) {

@@ -66,6 +66,13 @@ void UserInput::PressKeyIn(QWidget* window, int key) {
     PressKey(key);
 }
 
+void UserInput::TypeText(const QString& text) {
+    for (const QChar typed : text) {
+        const bool capital = typed.isUpper();
+        PressKey(typed.toUpper().unicode(), capital ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+}
+
 bool UserInput::RequestClose(QWidget* window) {
     QWindow* handle = window->windowHandle();
     if (handle == nullptr) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <Qt>
 
@@ -19,6 +20,8 @@ class UserInput {
     static void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Gives `window` the keyboard focus first, as a click on its title bar does.
     static void PressKeyIn(QWidget* window, int key);
+    // Types printable ASCII `text` a key at a time, Shift held for capitals.
+    static void TypeText(const QString& text);
     // What the window manager sends for the close box or Alt+F4: true when the window closed.
     static bool RequestClose(QWidget* window);
     // Drags `urls` from a file manager onto the middle of `window` and lets go: true when the

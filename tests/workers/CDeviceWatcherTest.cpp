@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/DeviceIdentity.h"
@@ -61,6 +62,7 @@ class DeviceWatcherTest : public test::EmulatedBusTest {
 };
 
 struct SequenceCase {
+    const char* name;
     std::vector<uint16_t> products;  // what each probe cycle finds
     Modes reports;
 };
@@ -89,15 +91,19 @@ constexpr uint16_t kU = kProductUpdate;
 
 INSTANTIATE_TEST_SUITE_P(
     Probes, DeviceWatcherSequenceTest,
-    ::testing::Values(SequenceCase{{kA, kA, kU, kU}, {1, 0, 2}},
-                      SequenceCase{{kU, kNone, kU}, {2, 0, 2}}, SequenceCase{{kNone, kA}, {0, 1}},
-                      SequenceCase{{kNone, kNone, kNone}, {0}},
+    ::testing::Values(SequenceCase{"NormalThenUpdateMode", {kA, kA, kU, kU}, {1, 0, 2}},
+                      SequenceCase{"UpdateModeGoneAndBack", {kU, kNone, kU}, {2, 0, 2}},
+                      SequenceCase{"NoDeviceThenNormalMode", {kNone, kA}, {0, 1}},
+                      SequenceCase{"NoDeviceThroughout", {kNone, kNone, kNone}, {0}},
                       // Two devices, each at its own path: the second is a new device.
-                      SequenceCase{{kB, kA, kB}, {1, 0, 1}}, SequenceCase{{kU, kB}, {2, 0, 1}},
-                      SequenceCase{{kA, kU, kA}, {1, 0, 1}},
-                      SequenceCase{{kA, kNone, kNone, kU}, {1, 0, 2}}));
+                      SequenceCase{"AlternateSwappedForNormalAndBack", {kB, kA, kB}, {1, 0, 1}},
+                      SequenceCase{"UpdateModeThenAlternate", {kU, kB}, {2, 0, 1}},
+                      SequenceCase{"UpdateModeForOneProbeOnly", {kA, kU, kA}, {1, 0, 1}},
+                      SequenceCase{"NormalGoneThenUpdateMode", {kA, kNone, kNone, kU}, {1, 0, 2}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct DeviceCase {
+    const char* name;
     uint16_t vendorId;
     uint16_t productId;
     int reportBytes;  // data bytes after the report identifier
@@ -125,14 +131,16 @@ TEST_P(DeviceWatcherDeviceTest, ReportsModeOfPluggedDeviceOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, DeviceWatcherDeviceTest,
-    ::testing::Values(DeviceCase{kVendorId, kProductNormal, 64, kModeNormal},
-                      DeviceCase{kVendorId, kProductNormalAlternate, 64, kModeNormal},
-                      DeviceCase{kVendorId, kProductUpdate, 64, kModeUpdate},
-                      DeviceCase{kVendorId, kOtherProduct, 64, kModeNoDevice},
-                      DeviceCase{kVendorId, kProductNormal, 63, kModeNoDevice},
-                      DeviceCase{kVendorId, kProductNormal, 65, kModeNoDevice},
-                      DeviceCase{kVendorId, kProductUpdate, 63, kModeNoDevice},
-                      DeviceCase{kOtherVendor, kProductNormal, 64, kModeNoDevice}));
+    ::testing::Values(
+        DeviceCase{"NormalProduct", kVendorId, kProductNormal, 64, kModeNormal},
+        DeviceCase{"AlternateProduct", kVendorId, kProductNormalAlternate, 64, kModeNormal},
+        DeviceCase{"UpdateProduct", kVendorId, kProductUpdate, 64, kModeUpdate},
+        DeviceCase{"OtherProduct", kVendorId, kOtherProduct, 64, kModeNoDevice},
+        DeviceCase{"ReportOneByteShort", kVendorId, kProductNormal, 63, kModeNoDevice},
+        DeviceCase{"ReportOneByteLong", kVendorId, kProductNormal, 65, kModeNoDevice},
+        DeviceCase{"UpdateReportOneByteShort", kVendorId, kProductUpdate, 63, kModeNoDevice},
+        DeviceCase{"OtherVendor", kOtherVendor, kProductNormal, 64, kModeNoDevice}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DeviceWatcherTest, FollowsPlugAndUnplugOnTheWatcherThread) {
     CDeviceWatcher watcher;
@@ -270,6 +278,7 @@ TEST_F(DeviceWatcherTest, DestructorOfUnstartedWatcherLeavesNoDevice) {
 }
 
 struct ProbeCase {
+    const char* name;
     std::vector<uint16_t> plugged;
     DeviceMode mode;
 };
@@ -288,11 +297,15 @@ TEST_P(DeviceWatcherProbeTest, ProbeDecidesModeFromOneEnumeration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buses, DeviceWatcherProbeTest,
-    ::testing::Values(ProbeCase{{}, kModeNoDevice}, ProbeCase{{kOtherProduct}, kModeNoDevice},
-                      ProbeCase{{kProductUpdate}, kModeUpdate},
-                      ProbeCase{{kProductUpdate, kProductNormal}, kModeNormal},
-                      ProbeCase{{kProductUpdate, kProductNormalAlternate}, kModeNormal},
-                      ProbeCase{{kOtherProduct, kProductNormal}, kModeNormal}));
+    ::testing::Values(
+        ProbeCase{"EmptyBus", {}, kModeNoDevice},
+        ProbeCase{"OtherProductOnly", {kOtherProduct}, kModeNoDevice},
+        ProbeCase{"UpdateProductOnly", {kProductUpdate}, kModeUpdate},
+        ProbeCase{"NormalWinsOverUpdate", {kProductUpdate, kProductNormal}, kModeNormal},
+        ProbeCase{
+            "AlternateWinsOverUpdate", {kProductUpdate, kProductNormalAlternate}, kModeNormal},
+        ProbeCase{"NormalBesideOtherProduct", {kOtherProduct, kProductNormal}, kModeNormal}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace krm

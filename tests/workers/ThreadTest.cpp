@@ -98,26 +98,32 @@ TEST_F(ThreadTest, StartRunsBodyOnNewThreadWithItsId) {
     EXPECT_EQ(worker.exitCalls.load(), 1);
 }
 
-class ThreadNameTest : public ThreadTest,
-                       public ::testing::WithParamInterface<std::pair<size_t, size_t>> {};
+struct NameLengthCase {
+    const char* name;
+    size_t given;
+    size_t kept;
+};
+
+class ThreadNameTest : public ThreadTest, public ::testing::WithParamInterface<NameLengthCase> {};
 
 TEST_P(ThreadNameTest, KeepsAtMost63Characters) {
-    const auto [given, kept] = GetParam();
+    const NameLengthCase& length = GetParam();
     std::u16string full;
-    for (size_t i = 0; i < given; ++i) {
+    for (size_t i = 0; i < length.given; ++i) {
         full.push_back(static_cast<char16_t>(u'A' + i % 26));
     }
     TestWorker worker([](TestWorker&) { return 0; });
     ASSERT_TRUE(worker.Start(full.c_str(), Thread::kNormalPriority));
-    EXPECT_EQ(worker.Name(), full.substr(0, kept));
+    EXPECT_EQ(worker.Name(), full.substr(0, length.kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ThreadNameTest,
-                         ::testing::Values(std::pair<size_t, size_t>{70, 63},
-                                           std::pair<size_t, size_t>{64, 63},
-                                           std::pair<size_t, size_t>{63, 63},
-                                           std::pair<size_t, size_t>{14, 14},
-                                           std::pair<size_t, size_t>{0, 0}));
+                         ::testing::Values(NameLengthCase{"SevenTooManyCutTo63", 70, 63},
+                                           NameLengthCase{"OneTooManyCutTo63", 64, 63},
+                                           NameLengthCase{"Exactly63KeptWhole", 63, 63},
+                                           NameLengthCase{"ShortNameKeptWhole", 14, 14},
+                                           NameLengthCase{"EmptyNameStaysEmpty", 0, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 #if defined(__linux__)
 // top, gdb and perf read the name the kernel keeps: its first 15 characters.
@@ -142,7 +148,13 @@ TEST_F(ThreadTest, NullNameGivesEmptyName) {
     EXPECT_TRUE(worker.Name().empty());
 }
 
-class ThreadStartDelayTest : public ThreadTest, public ::testing::WithParamInterface<uint32_t> {};
+struct StartDelayCase {
+    const char* name;
+    uint32_t delayMs;
+};
+
+class ThreadStartDelayTest : public ThreadTest,
+                             public ::testing::WithParamInterface<StartDelayCase> {};
 
 // Start must not return before the queue exists, however slow the start-up hook is.
 TEST_P(ThreadStartDelayTest, MessagePostedRightAfterStartIsNotLost) {
@@ -154,7 +166,7 @@ TEST_P(ThreadStartDelayTest, MessagePostedRightAfterStartIsNotLost) {
         }
         return static_cast<int>(message.wParam);
     });
-    const uint32_t delayMs = GetParam();
+    const uint32_t delayMs = GetParam().delayMs;
     worker.startHook = [delayMs] { return SleepThenReturn(delayMs, 0); };
     ASSERT_TRUE(worker.Start(u"queue", Thread::kNormalPriority));
     EXPECT_TRUE(MessageQueue::PostToThread(worker.ThreadId(), {kUserMessage, 42, 0}));
@@ -162,13 +174,23 @@ TEST_P(ThreadStartDelayTest, MessagePostedRightAfterStartIsNotLost) {
     EXPECT_EQ(worker.ExitCode(), 42);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, ThreadStartDelayTest, ::testing::Values(0u, 50u, 300u));
+INSTANTIATE_TEST_SUITE_P(Delays, ThreadStartDelayTest,
+                         ::testing::Values(StartDelayCase{"StartHookAtOnce", 0},
+                                           StartDelayCase{"StartHookSlow50Ms", 50},
+                                           StartDelayCase{"StartHookSlow300Ms", 300}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
-class ThreadStartFailureTest : public ThreadTest, public ::testing::WithParamInterface<int> {};
+struct StartFailureCase {
+    const char* name;
+    int code;
+};
+
+class ThreadStartFailureTest : public ThreadTest,
+                               public ::testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(ThreadStartFailureTest, FailedStartHookSkipsRunAndBecomesExitCode) {
     TestWorker worker([](TestWorker&) { return 0; });
-    const int code = GetParam();
+    const int code = GetParam().code;
     worker.startHook = [code] { return code; };
     EXPECT_TRUE(worker.Start(u"failing", Thread::kNormalPriority));
     worker.Stop(kStopTimeoutMs);
@@ -177,7 +199,11 @@ TEST_P(ThreadStartFailureTest, FailedStartHookSkipsRunAndBecomesExitCode) {
     EXPECT_EQ(worker.exitCalls.load(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ThreadStartFailureTest, ::testing::Values(5, 1, -3));
+INSTANTIATE_TEST_SUITE_P(Codes, ThreadStartFailureTest,
+                         ::testing::Values(StartFailureCase{"HookFailsWithFive", 5},
+                                           StartFailureCase{"HookFailsWithOne", 1},
+                                           StartFailureCase{"HookFailsWithMinusThree", -3}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ThreadTest, RefusedPriorityCreatesNoThread) {
     TestWorker worker([](TestWorker&) { return 0; });
@@ -191,11 +217,16 @@ TEST_F(ThreadTest, RefusedPriorityCreatesNoThread) {
     EXPECT_TRUE(worker.Start(u"normal", Thread::kNormalPriority));
 }
 
-class ThreadStopTest : public ThreadTest, public ::testing::WithParamInterface<uint32_t> {};
+struct RunLengthCase {
+    const char* name;
+    uint32_t runMs;
+};
+
+class ThreadStopTest : public ThreadTest, public ::testing::WithParamInterface<RunLengthCase> {};
 
 // Stop sees the end at its first 100 ms check after Run has returned, not at the time-out.
 TEST_P(ThreadStopTest, ReturnsAtFirstPollAfterRunEnds) {
-    const uint32_t runMs = GetParam();
+    const uint32_t runMs = GetParam().runMs;
     TestWorker worker([runMs](TestWorker&) { return SleepThenReturn(runMs, 7); });
     const uint32_t start = Clock::TickCount();
     ASSERT_TRUE(worker.Start(u"timed", Thread::kNormalPriority));
@@ -208,7 +239,11 @@ TEST_P(ThreadStopTest, ReturnsAtFirstPollAfterRunEnds) {
     EXPECT_EQ(worker.ThreadId(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(RunLengths, ThreadStopTest, ::testing::Values(150u, 250u, 1000u));
+INSTANTIATE_TEST_SUITE_P(RunLengths, ThreadStopTest,
+                         ::testing::Values(RunLengthCase{"RunLasts150Ms", 150},
+                                           RunLengthCase{"RunLasts250Ms", 250},
+                                           RunLengthCase{"RunLasts1000Ms", 1000}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ThreadTest, StopRequestEndsPollingRun) {
     TestWorker worker([](TestWorker& self) {
@@ -235,6 +270,7 @@ TEST_F(ThreadTest, StopOnNeverStartedThreadReturnsAtOnce) {
 }
 
 struct WrapCase {
+    const char* name;
     uint32_t startTick;
     uint32_t timeoutMs;
 };
@@ -261,9 +297,13 @@ TEST_P(ThreadStopWrapTest, TimedOutStopWaitsFullTimeOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, ThreadStopWrapTest,
-    ::testing::Values(WrapCase{UINT32_MAX - 50, 1000}, WrapCase{UINT32_MAX - 998, 1000},
-                      WrapCase{UINT32_MAX - 999, 1000}, WrapCase{UINT32_MAX - 1200, 1000},
-                      WrapCase{100000, 1000}, WrapCase{UINT32_MAX - 50, 20000}));
+    ::testing::Values(WrapCase{"WrapsRightAfterStart", UINT32_MAX - 50, 1000},
+                      WrapCase{"WrapsOneMsBeforeTheTimeOut", UINT32_MAX - 998, 1000},
+                      WrapCase{"WrapsAtTheTimeOut", UINT32_MAX - 999, 1000},
+                      WrapCase{"WrapsAfterTheTimeOut", UINT32_MAX - 1200, 1000},
+                      WrapCase{"FarFromTheWrap", 100000, 1000},
+                      WrapCase{"FullTimeOutWrapsRightAfterStart", UINT32_MAX - 50, 20000}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ThreadTest, RestartsAfterStop) {
     std::atomic<int> nextResult{1};

@@ -34,7 +34,6 @@ namespace {
 constexpr size_t kLargestPackage = size_t{64} << 20;
 constexpr uint32_t kFindDeviceMs = 3000;
 constexpr const char* kNoUpdateNeeded = "No update needed. \r\n\r\nStart update?";
-constexpr const char* kFailed = "Failed to update firmware.";
 
 using Slots = std::array<ComponentSlot, kComponentKinds>;
 
@@ -229,7 +228,8 @@ int Update(ToolContext& context, const std::optional<std::string>& packageFile, 
                 file.Save();
             }
         })) {
-        context.err << "krm2468-tool: " << kFailed << " (the update could not start)\n";
+        context.err << "krm2468-tool: " << UpdateReport::kFailed
+                    << " (the update could not start)\n";
         return report.FailedBefore(UpdateReport::Step::kStart, kStatusNoLink);
     }
     {

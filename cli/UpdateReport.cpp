@@ -9,7 +9,6 @@ namespace krm {
 namespace {
 
 constexpr const char* kUpdated = "Firmware has been updated.";
-constexpr const char* kFailed = "Failed to update firmware.";
 constexpr const char* kNothingWritten = "No update was written.";
 
 const char* StepKey(UpdateReport::Step step) {

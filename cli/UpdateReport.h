@@ -14,6 +14,9 @@ namespace krm {
 // --json, exactly one document on standard output, whatever the outcome.
 class UpdateReport {
   public:
+    // The line that opens every failure the tool reports, whatever stopped the update.
+    static constexpr const char* kFailed = "Failed to update firmware.";
+
     // The tool's own steps, before the update thread runs.
     enum class Step { kPackage, kSearch, kStart };
 

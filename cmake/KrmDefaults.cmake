@@ -29,12 +29,18 @@ function(krm_target_defaults target)
 endfunction()
 
 # A library of one folder: krm_library(name SOURCES ... DEPENDS ...)
+# krm_library(name SOURCES ... DEPENDS ... [UNITY]): UNITY compiles four files to a unit, for the
+# libraries whose files each parse the same large headers (Qt, nlohmann/json). clang-tidy reads
+# the core's files one by one, so the core's libraries stay file by file.
 function(krm_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     krm_target_defaults(${name})
+    if(ARG_UNITY)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    endif()
 endfunction()
 
 # What differs by operating system lives in a folder's linux/ or win/; the build takes the folder's

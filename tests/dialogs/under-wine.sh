@@ -13,6 +13,9 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
     mkdir -p "$WINEPREFIX"
     wineboot --init >"$work/boot.txt" 2>&1 || { cat "$work/boot.txt" >&2; exit 1; }
+    # The prefix's services started with no display; left running, they would serve the
+    # test's windows without one, and every window of the first run would fail.
+    wineserver -k 2>/dev/null || true
 fi
 
 status=0

@@ -23,6 +23,9 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     mkdir -p "$WINEPREFIX"
     # Away from the test's output, as in the tier: services started here would keep a pipe open.
     wineboot --init >"$work/boot.txt" 2>&1 || { cat "$work/boot.txt" >&2; exit 1; }
+    # The prefix's services started with no display; left running, they would serve the
+    # test's windows without one, and every window of the first run would fail.
+    wineserver -k 2>/dev/null || true
 fi
 
 bash "$(dirname "$0")/../support/own-xvfb.sh" --openbox bash -c '

@@ -14,6 +14,7 @@ namespace {
 constexpr wchar_t kTaskClass[] = L"KrmDialogDriverTasks";
 constexpr UINT kCallTask = WM_APP + 1;
 constexpr UINT kPostedTask = WM_APP + 2;
+constexpr DWORD kWindowManagerMapsMs = 300;
 constexpr UINT kKeyReleased = WM_APP + 3;
 
 std::string TextOf(HWND window) {
@@ -304,6 +305,10 @@ bool Win32DialogDriver::PictureOf(const std::string& showing, const std::string&
     if (window == nullptr || !GetWindowRect(window, &place)) {
         return false;
     }
+    // Under wine the window manager maps a window a moment after it is shown, and nothing on
+    // this side tells when the X server draws it: a picture taken at once may show what lay
+    // beneath. A picture is a tool's, never a test's result, so it waits a fixed moment.
+    Sleep(kWindowManagerMapsMs);
     // Every control painted before the screen is read, and on the screen: wine copies a window's
     // painting to the display when the thread waits for messages, so a wait that ends at once
     // hands it over.

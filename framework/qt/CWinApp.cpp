@@ -7,7 +7,6 @@
 #include "framework/qt/CIconResource.h"
 
 namespace krm {
-namespace {}  // namespace
 
 int CWinApp::Run() {
     // Closing a window never ends the program by itself: only a quit request does.

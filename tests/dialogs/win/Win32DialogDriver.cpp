@@ -14,8 +14,8 @@ namespace {
 constexpr wchar_t kTaskClass[] = L"KrmDialogDriverTasks";
 constexpr UINT kCallTask = WM_APP + 1;
 constexpr UINT kPostedTask = WM_APP + 2;
-constexpr DWORD kWindowManagerMapsMs = 300;
 constexpr UINT kKeyReleased = WM_APP + 3;
+constexpr DWORD kWindowManagerMapsMs = 300;
 
 std::string TextOf(HWND window) {
     const int length = GetWindowTextLengthW(window);

@@ -6,8 +6,10 @@
 #include "cli/Subcommands.h"
 #include "device/CDeviceCommApp.h"
 #include "device/CallerBufferCommands.h"
+#include "device/CommandStatus.h"
 #include "device/CommandTable.h"
 #include "device/PassThroughCommand.h"
+#include "platform/CUpdateLock.h"
 #include "workers/CDeviceWatcher.h"
 #include "workers/CLinkOwner.h"
 
@@ -101,6 +103,20 @@ std::optional<std::string> ReadRequest(ArgList& args, CommandRequest* request) {
     return std::nullopt;
 }
 
+// The request's command on the shared block; `blockAfter` gets the block as the command left it.
+int DispatchRequest(CDeviceCommApp& comm, CommandRequest& request,
+                    std::vector<uint8_t>* blockAfter) {
+    return comm.WithBlock([&](CommandBlock& block) {
+        std::copy(request.block.begin(), request.block.end(), block.bytes.begin());
+        block.pointers.data = request.buffer.empty() ? nullptr : request.buffer.data();
+        block.pointers.buffer = request.buffer.empty() ? nullptr : request.buffer.data();
+        const int result = comm.Dispatch(request.code);
+        blockAfter->assign(block.bytes.begin(), block.bytes.end());
+        block.pointers = {};
+        return result;
+    });
+}
+
 }  // namespace
 
 int RunCommand(ToolContext& context) {
@@ -119,16 +135,11 @@ int RunCommand(ToolContext& context) {
     CLinkOwner owner(comm);
     owner.OnModeReported(CDeviceWatcher::ProbeMode());
     // Without a link Dispatch itself answers -4, which is what the caller should see.
-    std::vector<uint8_t> blockAfter;
-    const int status = comm.WithBlock([&](CommandBlock& block) {
-        std::copy(request.block.begin(), request.block.end(), block.bytes.begin());
-        block.pointers.data = request.buffer.empty() ? nullptr : request.buffer.data();
-        block.pointers.buffer = request.buffer.empty() ? nullptr : request.buffer.data();
-        const int result = comm.Dispatch(request.code);
-        blockAfter.assign(block.bytes.begin(), block.bytes.end());
-        block.pointers = {};
-        return result;
-    });
+    std::vector<uint8_t> blockAfter(request.block.begin(), request.block.end());
+    CUpdateLock exchange;
+    const int status = owner.TakeForExchange(exchange) ? DispatchRequest(comm, request, &blockAfter)
+                                                       : kStatusDeviceBusy;
+    exchange.Release();
     owner.Close();
 
     if (context.options.json) {

@@ -51,10 +51,20 @@ bool CLinkOwner::OnLinkLost() {
 
 CLinkOwner::Versions CLinkOwner::ReadVersions() {
     Versions versions;
-    for (size_t kind = 0; kind < kComponentKinds && !LockedElsewhere(); ++kind) {
+    for (size_t kind = 0; kind < kComponentKinds; ++kind) {
+        CUpdateLock exchange;
+        if (!TakeForExchange(exchange)) {
+            break;
+        }
         versions[kind] = ReadVersion(comm_, kind);
     }
     return versions;
+}
+
+// No answer of ours may reach another program's update, nor one of its requests meet ours.
+bool CLinkOwner::TakeForExchange(CUpdateLock& exchange) {
+    busy_ = exchange.TakeForExchange(place_) == CUpdateLock::Result::kBusy;
+    return !busy_;
 }
 
 CLinkOwner::Versions CLinkOwner::ReadVersionsOf(CDeviceCommApp& comm) {
@@ -78,7 +88,7 @@ std::optional<std::wstring> CLinkOwner::ReadVersion(CDeviceCommApp& comm, size_t
     });
 }
 
-// Every command of another program's update must reach the device alone.
+// Another program's update keeps this one off the device, from before its link is opened.
 bool CLinkOwner::LockedElsewhere() {
     busy_ = CUpdateLock::HeldElsewhere(place_);
     return busy_;

@@ -10,6 +10,8 @@
 
 namespace krm {
 
+class CUpdateLock;
+
 // The owner's side of the command link: follows the watcher's mode reports by opening the link
 // (and setting linkReady) in modes 1 and 2 and closing it on 0, and reads the device's component
 // versions. The window and krm2468-tool play this role through it.
@@ -35,9 +37,13 @@ class CLinkOwner {
     bool OnLinkLost();
 
     // The display text of each component's version as the device reports it; empty where
-    // command 11 failed. Each read is one exclusive step on the shared command block. Once
-    // another program holds the device's update lock, no further command is sent.
+    // command 11 failed. Each read is one exclusive step on the shared command block, under the
+    // device's lock for exchange. Once another program holds the device's update lock, no
+    // further command is sent.
     Versions ReadVersions();
+    // Takes the lock for one exchange with the device last reported (CUpdateLock). False, and
+    // Busy(), when another program is updating it; a lock that cannot be had stops nothing.
+    bool TakeForExchange(CUpdateLock& exchange);
     // Every version over any command interface, for the update thread, which shares the link
     // without owning it and holds the lock itself.
     static Versions ReadVersionsOf(CDeviceCommApp& comm);

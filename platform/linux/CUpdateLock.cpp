@@ -59,11 +59,64 @@ bool IsStillNamed(int fd, const std::string& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-struct flock WholeFile(short type) {
+// Byte 0: held by an update for its whole run. Byte 1: held by whoever talks to the device, an
+// update for its whole run or an exchange for one command. Byte 2: an exchange's turn, so that
+// exchanges wait for each other, never for an update.
+constexpr off_t kUpdateByte = 0;
+constexpr off_t kTalkByte = 1;
+constexpr off_t kTurnByte = 2;
+
+struct flock ByteLock(short type, off_t byte) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
     return lock;
+}
+
+bool TryLock(int fd, off_t byte) {
+    struct flock lock = ByteLock(F_WRLCK, byte);
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool WaitLock(int fd, off_t byte) {
+    struct flock lock = ByteLock(F_WRLCK, byte);
+    int result = 0;
+    do {
+        result = fcntl(fd, F_OFD_SETLKW, &lock);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+CUpdateLock::Result Refused(int error) {
+    return error == EAGAIN || error == EACCES ? CUpdateLock::Result::kBusy
+                                              : CUpdateLock::Result::kFailed;
+}
+
+bool UpdateHeldOn(int fd) {
+    struct flock lock = ByteLock(F_WRLCK, kUpdateByte);
+    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Then waits for the exchange under way elsewhere, if any: it ends within its command's time-out,
+// and no other begins, as each looks at byte 0 once it holds byte 1.
+CUpdateLock::Result LockForUpdate(int fd) {
+    if (!TryLock(fd, kUpdateByte)) {
+        return Refused(errno);
+    }
+    return WaitLock(fd, kTalkByte) ? CUpdateLock::Result::kTaken : CUpdateLock::Result::kFailed;
+}
+
+// An update taken after the look at byte 0 waits for this exchange; one taken before it is seen.
+CUpdateLock::Result LockForExchange(int fd) {
+    if (!WaitLock(fd, kTurnByte)) {
+        return CUpdateLock::Result::kFailed;
+    }
+    if (!TryLock(fd, kTalkByte)) {
+        return Refused(errno);
+    }
+    return UpdateHeldOn(fd) ? CUpdateLock::Result::kBusy : CUpdateLock::Result::kTaken;
 }
 
 }  // namespace
@@ -82,7 +135,7 @@ CUpdateLock::Result CUpdateLock::Take(std::string_view place) {
     if (!UpdateLockNames::Claim(name)) {
         return Result::kBusy;
     }
-    const Result result = LockFile(directory + "/" + name);
+    const Result result = LockFile(directory + "/" + name, Holding::kUpdate);
     if (result == Result::kTaken) {
         name_ = name;
     } else {
@@ -91,21 +144,34 @@ CUpdateLock::Result CUpdateLock::Take(std::string_view place) {
     return result;
 }
 
-CUpdateLock::Result CUpdateLock::LockFile(const std::string& path) {
+CUpdateLock::Result CUpdateLock::TakeForExchange(std::string_view place) {
+    Release();
+    const std::string directory = Directory();
+    const std::string name = UpdateLockNames::Of(place);
+    if (place.empty() || directory.empty()) {
+        return Result::kFailed;
+    }
+    if (UpdateLockNames::Claimed(name)) {
+        return Result::kTaken;  // this process's own update: its threads keep their own order
+    }
+    return LockFile(directory + "/" + name, Holding::kExchange);
+}
+
+CUpdateLock::Result CUpdateLock::LockFile(const std::string& path, Holding holding) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const int fd = OpenOrCreate(path);
         if (fd < 0) {
             return Result::kFailed;
         }
-        struct flock lock = WholeFile(F_WRLCK);
-        if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-            const bool held = errno == EAGAIN || errno == EACCES;
+        const Result result = holding == Holding::kUpdate ? LockForUpdate(fd) : LockForExchange(fd);
+        if (result != Result::kTaken) {
             close(fd);
-            return held ? Result::kBusy : Result::kFailed;
+            return result;
         }
         if (IsStillNamed(fd, path)) {
             fd_ = fd;
             path_ = path;
+            holding_ = holding;
             return Result::kTaken;
         }
         // Its holder let it go and took it away just now; the next file at the name is the lock.
@@ -117,10 +183,15 @@ CUpdateLock::Result CUpdateLock::LockFile(const std::string& path) {
 void CUpdateLock::Release() {
     if (fd_ >= 0) {
         // Taken away while still held, so that nobody locks it after and thinks it the lock.
-        unlink(path_.c_str());
+        // Others may wait on an exchange's file: it stays for them.
+        if (holding_ == Holding::kUpdate) {
+            unlink(path_.c_str());
+        }
         close(fd_);
         fd_ = -1;
         path_.clear();
+    }
+    if (!name_.empty()) {
         UpdateLockNames::Unclaim(name_);
         name_.clear();
     }
@@ -137,8 +208,7 @@ bool CUpdateLock::HeldElsewhere(std::string_view place) {
     if (fd < 0) {
         return false;
     }
-    struct flock lock = WholeFile(F_WRLCK);
-    const bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    const bool held = UpdateHeldOn(fd);
     close(fd);
     return held;
 }

@@ -9,8 +9,11 @@ namespace krm::test {
 // Another program holding a device's update lock: krm-lock-holder in a process of its own.
 class LockHolderProcess {
   public:
-    // Starts it on `place` and waits for its answer.
-    explicit LockHolderProcess(const std::string& place);
+    enum class Holding { kUpdate, kExchange };
+
+    // Starts it on `place` and waits for its answer. kExchange: it holds the lock for one
+    // exchange with the device (CUpdateLock::TakeForExchange), as a program reading versions.
+    explicit LockHolderProcess(const std::string& place, Holding holding = Holding::kUpdate);
     ~LockHolderProcess();
     LockHolderProcess(const LockHolderProcess&) = delete;
     LockHolderProcess& operator=(const LockHolderProcess&) = delete;

@@ -78,5 +78,22 @@ TEST_F(DeviceBusyToolTest, UpdateReportsTheBusyStatusInJson) {
     EXPECT_EQ(refused.LastJson()["updated"], false) << refused.out;
 }
 
+// A raw command is one exchange like any version read: never beside another program's update.
+// The device it keeps off is not there for the tool (-4), as for the window.
+TEST_F(DeviceBusyToolTest, CommandFindsNoLinkAndSendsNothing) {
+    HoldTheDeviceElsewhere();
+    const std::vector<std::string> args = {
+        "--emulate=port=" + port_, "--trace", "--json", "command", "--block", "21", "11"};
+    const ToolCall refused = ToolCall::Run(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.LastJson()["status"], kStatusNoLink) << refused.out;
+    EXPECT_EQ(refused.Trace().ReportsTo(), 0u) << "a report reached the device";
+
+    other_.reset();
+    const ToolCall allowed = ToolCall::Run(args);
+    EXPECT_EQ(allowed.LastJson()["status"], kStatusOk) << allowed.out << allowed.err;
+    EXPECT_GT(allowed.Trace().ReportsTo(), 0u);
+}
+
 }  // namespace
 }  // namespace krm::test

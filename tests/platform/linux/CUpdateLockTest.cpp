@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +100,61 @@ TEST_P(CUpdateLockHolderTest, HeldByAnotherProcessUntilItLetsGoOrDies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReleasedOrKilled, CUpdateLockHolderTest, ::testing::Bool());
+
+// Programs that only talk to the device keep nobody off it; an update elsewhere turns them away,
+// and this process's own update never does.
+TEST_F(CUpdateLockTest, ExchangeIsTurnedAwayByAnUpdateElsewhere) {
+    const std::string place = Place("exchanges");
+    CUpdateLock here;
+    {
+        const LockHolderProcess reader(place, LockHolderProcess::Holding::kExchange);
+        ASSERT_TRUE(reader.Holds()) << reader.Answer();
+        EXPECT_FALSE(CUpdateLock::HeldElsewhere(place));
+    }
+    {
+        const LockHolderProcess updater(place);
+        ASSERT_TRUE(updater.Holds()) << updater.Answer();
+        EXPECT_EQ(here.TakeForExchange(place), LockResult::kBusy);
+        const LockHolderProcess reader(place, LockHolderProcess::Holding::kExchange);
+        EXPECT_EQ(reader.Answer(), "busy");
+    }
+    EXPECT_EQ(here.TakeForExchange(place), LockResult::kTaken);
+    here.Release();
+    CUpdateLock ownUpdate;
+    ASSERT_EQ(ownUpdate.Take(place), LockResult::kTaken);
+    EXPECT_EQ(here.TakeForExchange(place), LockResult::kTaken);
+    const LockHolderProcess reader(place, LockHolderProcess::Holding::kExchange);
+    EXPECT_EQ(reader.Answer(), "busy");
+}
+
+// Another program checked for an update and sent its command just before this program took the
+// lock, to update or to send a command of its own: it waits until that exchange is over, so that
+// its own request meets no foreign answer.
+class CUpdateLockTurnTest : public CUpdateLockTest,
+                            public ::testing::WithParamInterface<LockHolderProcess::Holding> {};
+
+TEST_P(CUpdateLockTurnTest, WaitsForAnExchangeBegunElsewhere) {
+    const bool update = GetParam() == LockHolderProcess::Holding::kUpdate;
+    const std::string place = Place(update ? "exchange-then-update" : "exchange-then-exchange");
+    LockHolderProcess reader(place, LockHolderProcess::Holding::kExchange);
+    ASSERT_TRUE(reader.Holds()) << reader.Answer();
+    CUpdateLock lock;
+    std::future<LockResult> taking = std::async(std::launch::async, [&] {
+        return update ? lock.Take(place) : lock.TakeForExchange(place);
+    });
+    // Never ready while the reader holds it; a slow start only lets a fault pass unseen.
+    EXPECT_EQ(taking.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    reader.Release();
+    EXPECT_EQ(taking.get(), LockResult::kTaken);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateOrExchange, CUpdateLockTurnTest,
+                         ::testing::Values(LockHolderProcess::Holding::kUpdate,
+                                           LockHolderProcess::Holding::kExchange),
+                         [](const auto& row) {
+                             return row.param == LockHolderProcess::Holding::kUpdate ? "Update"
+                                                                                     : "Exchange";
+                         });
 
 TEST_F(CUpdateLockTest, LockFileIsAPlainFileEveryUserMayOpenUntilItsHolderLetsGo) {
     const std::string place = Place("mode");

@@ -28,14 +28,16 @@ std::string ReadLine(int fd) {
 
 }  // namespace
 
-LockHolderProcess::LockHolderProcess(const std::string& place) {
+LockHolderProcess::LockHolderProcess(const std::string& place, Holding holding) {
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
         return;
     }
     // Prepared before the fork: the child of a threaded process may only make system calls.
-    const char* argv[] = {KRM_LOCK_HOLDER, place.c_str(), nullptr};
+    const char* update[] = {KRM_LOCK_HOLDER, place.c_str(), nullptr};
+    const char* exchange[] = {KRM_LOCK_HOLDER, "--exchange", place.c_str(), nullptr};
+    const char** argv = holding == Holding::kExchange ? exchange : update;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(toChild[0], STDIN_FILENO);

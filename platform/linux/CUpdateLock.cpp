@@ -164,18 +164,20 @@ CUpdateLock::Result CUpdateLock::LockFile(const std::string& path, Holding holdi
             return Result::kFailed;
         }
         const Result result = holding == Holding::kUpdate ? LockForUpdate(fd) : LockForExchange(fd);
+        if (!IsStillNamed(fd, path)) {
+            // Its holder let it go and took it away just now; the next file at the name is the
+            // lock.
+            close(fd);
+            continue;
+        }
         if (result != Result::kTaken) {
             close(fd);
             return result;
         }
-        if (IsStillNamed(fd, path)) {
-            fd_ = fd;
-            path_ = path;
-            holding_ = holding;
-            return Result::kTaken;
-        }
-        // Its holder let it go and took it away just now; the next file at the name is the lock.
-        close(fd);
+        fd_ = fd;
+        path_ = path;
+        holding_ = holding;
+        return Result::kTaken;
     }
     return Result::kFailed;
 }

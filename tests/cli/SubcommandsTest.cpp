@@ -339,10 +339,24 @@ INSTANTIATE_TEST_SUITE_P(
                   kBufferReadOpcode}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The help names every subcommand and global option at the start of its line, as written here.
 TEST(Help, PrintsTheUsageAndSucceeds) {
     const ToolCall call = ToolCall::Run({"list", "--help"});
     EXPECT_EQ(call.exitCode, 0);
     EXPECT_EQ(call.out, Tool::HelpText());
+    EXPECT_TRUE(call.out.starts_with(
+        "Usage: krm2468-tool [GLOBAL OPTIONS] SUBCOMMAND [ARGUMENTS]\n\nSubcommands:\n"))
+        << call.out;
+    for (const char* line :
+         {"  list   ", "  doctor   ", "  versions   ",
+          "  update [--package FILE] [--yes] [--report REPORT]\n", "  report FILE   ",
+          "  command CODE [--block HEX] [--buffer HEX | --buffer-size N]\n",
+          "  inspect FILE | --carried   ", "  export-carried FILE   ",
+          "  descriptor FILE | --hex HEX   ", "  crc16 FILE | --text TEXT   ",
+          "  --emulate[=KEY=VALUE,...]   ", "  --trace   ", "  --json   ", "  --help   ",
+          "  --version   "}) {
+        EXPECT_NE(call.out.find(std::string("\n") + line), std::string::npos) << line;
+    }
     EXPECT_NE(call.out.find("Exit codes: 0 success, 1 the operation failed, 2 usage error, 3 the "
                             "firmware was written but\nthe device stayed in update mode"),
               std::string::npos);

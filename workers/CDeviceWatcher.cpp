@@ -1,5 +1,6 @@
 #include "workers/CDeviceWatcher.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -40,16 +41,28 @@ CDeviceWatcher::Presence Found(DeviceMode mode, const HidInterfaceInfo& matched)
     return presence;
 }
 
-// One of our identities on the bus, whatever the open said.
-bool ListsOurDevice(HidBus& bus) {
-    for (const HidInterfaceInfo& info : bus.Enumerate()) {
-        const bool ours = info.productId == kProductNormal || info.productId == kProductUpdate ||
-                          info.productId == kProductNormalAlternate;
-        if (info.vendorId == kVendorId && ours) {
-            return true;
+bool IsOurs(const HidInterfaceInfo& info) {
+    const bool ours = info.productId == kProductNormal || info.productId == kProductUpdate ||
+                      info.productId == kProductNormalAlternate;
+    return info.vendorId == kVendorId && ours;
+}
+
+// One of our identities listed by the probe that the bus still lists at the same path: one that
+// could not be opened. A device that left between the listing and the open (it is restarting)
+// is simply absent, not one this user may not open. The bus is listed again only then.
+bool ListsUnopenedDevice(HidBus& listed, HidBus& live) {
+    std::vector<std::string> ourPaths;
+    for (const HidInterfaceInfo& info : listed.Enumerate()) {
+        if (IsOurs(info)) {
+            ourPaths.push_back(info.path);
         }
     }
-    return false;
+    if (ourPaths.empty()) {
+        return false;
+    }
+    return std::ranges::any_of(live.Enumerate(), [&ourPaths](const HidInterfaceInfo& present) {
+        return IsOurs(present) && std::ranges::find(ourPaths, present.path) != ourPaths.end();
+    });
 }
 
 }  // namespace
@@ -98,7 +111,7 @@ CDeviceWatcher::Presence CDeviceWatcher::Probe() {
         return Found(kModeUpdate, *matched);
     }
     Presence absent;
-    absent.accessDenied = ListsOurDevice(bus);
+    absent.accessDenied = ListsUnopenedDevice(bus, HidBus::Active());
     return absent;
 }
 

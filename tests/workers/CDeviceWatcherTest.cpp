@@ -198,6 +198,23 @@ TEST_F(DeviceWatcherTest, DeviceThatMayNotBeOpenedIsAnAbsenceWithAReason) {
     EXPECT_EQ(recorder.Reports(), (Modes{0, 2, 0}));
 }
 
+// A device that leaves the bus between the probe's listing and its open, as one restarting
+// does, is absent: nothing says that this user may not open it.
+TEST_F(DeviceWatcherTest, DeviceLeavingBetweenListingAndOpenIsNoAccessProblem) {
+    const auto device = PlugDevice(kProductNormal);
+    CDeviceWatcher watcher;
+    ASSERT_TRUE(watcher.StartWatching(&ModeRecorder::Record, &recorder));
+    ASSERT_TRUE(recorder.WaitForCount(1));
+    observed.HoldAt(observed.Enumerations() + 1);
+    ASSERT_TRUE(observed.WaitUntilHeld(std::chrono::seconds(10)));
+    device->Unplug();
+    observed.Release();
+    ASSERT_TRUE(recorder.WaitForCount(2));
+    EXPECT_FALSE(watcher.AccessDenied());
+    watcher.Stop(CDeviceWatcher::kStopTimeoutMs);
+    EXPECT_EQ(recorder.Reports(), (Modes{1, 0}));
+}
+
 TEST_F(DeviceWatcherTest, RestartReportsUnchangedModeAgain) {
     PlugDevice(kProductNormal);
     CDeviceWatcher watcher;
